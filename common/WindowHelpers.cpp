@@ -1,0 +1,66 @@
+// Window helpers on Qt widgets.
+#include "common/WindowHelpers.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
+
+#include "platform/cp1252.h"
+
+namespace corvane {
+
+void SelectAllText(QLineEdit* textBox) {
+    if (textBox != nullptr) {
+        textBox->setSelection(0, static_cast<int>(textBox->text().size()));
+    }
+}
+
+int GetListItemHeight(const QListWidget* list) {
+    if (list == nullptr) {
+        return 0;
+    }
+    int pixels = list->count() > 0 ? list->sizeHintForRow(0) : -1;
+    if (pixels <= 0) {
+        pixels = list->fontMetrics().height();
+    }
+    return pixels * kTwipsPerPixel;
+}
+
+namespace {
+void SwapRows(QTableWidget* grid, int a, int b) {
+    for (int col = 0; col < grid->columnCount(); ++col) {
+        QTableWidgetItem* itemA = grid->takeItem(a, col);
+        QTableWidgetItem* itemB = grid->takeItem(b, col);
+        grid->setItem(a, col, itemB);
+        grid->setItem(b, col, itemA);
+    }
+}
+}  // namespace
+
+void MoveGridRow(QTableWidget* grid, int from, int to) {
+    if (grid == nullptr || grid->rowCount() == 0 || grid->columnCount() == 0) {
+        return;
+    }
+    const int last = grid->rowCount() - 1;
+    if (from < 0 || from > last) {
+        return;
+    }
+    to = std::clamp(to, 0, last);
+    const int step = from < to ? 1 : -1;
+    for (int row = from; row != to; row += step) {
+        SwapRows(grid, row, row + step);
+    }
+}
+
+bool IsFormLoaded(const std::string& name) {
+    const QString wanted = FromCp1252(name);
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace corvane

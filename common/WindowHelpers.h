@@ -1,0 +1,22 @@
+// Helpers for text boxes, list boxes, grids and the program's open windows.
+#pragma once
+
+#include <string>
+
+class QLineEdit;
+class QListWidget;
+class QTableWidget;
+
+namespace corvane {
+
+inline constexpr int kTwipsPerPixel = 15;
+
+void SelectAllText(QLineEdit* textBox);
+// The height of one list item in twips.
+int GetListItemHeight(const QListWidget* list);
+// Moves row `from` to `to` (clamped) by swapping its cell texts with each neighbour in turn.
+void MoveGridRow(QTableWidget* grid, int from, int to);
+// True when one of the program's loaded windows has exactly that object name.
+bool IsFormLoaded(const std::string& name);
+
+}  // namespace corvane

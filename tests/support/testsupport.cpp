@@ -1,0 +1,28 @@
+// Small fixtures shared by the test programs.
+#include "tests/support/testsupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace corvane::test {
+
+TempDir::TempDir() : path_(dir_.path().toStdString()) {}
+
+std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const std::string& path, const std::string& contents) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << contents;
+}
+
+bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+}  // namespace corvane::test

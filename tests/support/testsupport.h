@@ -1,0 +1,28 @@
+// Small fixtures shared by the test programs.
+#pragma once
+
+#include <QTemporaryDir>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvane::test {
+
+// A temporary folder removed with everything in it when the object dies.
+class TempDir {
+public:
+    TempDir();
+    const std::string& path() const { return path_; }
+    // path() + "/" + name
+    std::string file(const std::string& name) const;
+
+private:
+    QTemporaryDir dir_;
+    std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& contents);
+bool FileExists(const std::string& path);
+
+}  // namespace corvane::test
