@@ -1,0 +1,31 @@
+// Whole-file reads and atomic, advisory-locked rewrites of small shared files (settings, registry).
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace corvane::platform {
+
+// Reads the whole file into `contents`. Returns 0, or the errno of the failing step (ENOENT for a
+// missing file). A reader needs no lock: writers replace the file by rename, so a read sees
+// either the old or the new contents, never a mix.
+int ReadWholeFile(const std::string& path, std::string& contents);
+
+// The new contents of a file from its current contents (empty when it does not exist yet), or
+// nullopt to leave the file untouched.
+using FileEdit = std::function<std::optional<std::string>(const std::string& current, bool exists)>;
+
+// Runs `edit` on the file's current contents while holding an exclusive advisory lock on the lock
+// file of its folder (".corvane-write.lock"), then replaces the file atomically: a temporary file
+// in the same folder, flushed to disk, renamed over it. A symbolic link is followed, so the file it
+// names is replaced and the link stays. A new file gets `newFileMode`; an existing one keeps its
+// mode. Returns 0, or the errno of the failing step; on failure the file is as it was.
+int RewriteFileLocked(const std::string& path, mode_t newFileMode, const FileEdit& edit);
+
+// 0666 less the process's file-creation mask: the mode an ordinary new file gets.
+mode_t DefaultFileMode();
+
+}  // namespace corvane::platform
