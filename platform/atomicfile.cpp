@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 
 namespace corvane::platform {
 
@@ -142,7 +143,7 @@ int ReadWholeFile(const std::string& path, std::string& contents) {
     }
 }
 
-int RewriteFileLocked(const std::string& path, mode_t newFileMode, const FileEdit& edit) {
+int RewriteFileLocked(const std::string& path, mode_t mode, const FileEdit& edit, bool forceMode) {
     const std::string target = FollowLink(path);
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
@@ -152,7 +153,7 @@ int RewriteFileLocked(const std::string& path, mode_t newFileMode, const FileEdi
     }
 
     FileDescriptor lock(::open((folder + "/" + kLockFileName).c_str(),
-                               O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, newFileMode));
+                               O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode));
     if (!lock.valid()) {
         return errno;
     }
@@ -166,9 +167,8 @@ int RewriteFileLocked(const std::string& path, mode_t newFileMode, const FileEdi
         return readErr;  // never replace a file that could not be read
     }
     const bool exists = readErr == 0;
-    mode_t mode = newFileMode;
     struct stat st {};
-    if (exists && ::stat(target.c_str(), &st) == 0) {
+    if (exists && !forceMode && ::stat(target.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     }
 
@@ -177,6 +177,28 @@ int RewriteFileLocked(const std::string& path, mode_t newFileMode, const FileEdi
         return 0;
     }
     return ReplaceFile(folder, name, target, *next, mode);
+}
+
+std::vector<std::string> SplitFileLines(const std::string& contents) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < contents.size()) {
+        size_t end = contents.find('\n', start);
+        if (end == std::string::npos) {
+            end = contents.size();
+        }
+        std::string line = contents.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool HoldsLineBreakOrNul(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
 mode_t DefaultFileMode() {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace corvane::platform {
 
@@ -21,9 +23,17 @@ using FileEdit = std::function<std::optional<std::string>(const std::string& cur
 // Runs `edit` on the file's current contents while holding an exclusive advisory lock on the lock
 // file of its folder (".corvane-write.lock"), then replaces the file atomically: a temporary file
 // in the same folder, flushed to disk, renamed over it. A symbolic link is followed, so the file it
-// names is replaced and the link stays. A new file gets `newFileMode`; an existing one keeps its
-// mode. Returns 0, or the errno of the failing step; on failure the file is as it was.
-int RewriteFileLocked(const std::string& path, mode_t newFileMode, const FileEdit& edit);
+// names is replaced and the link stays. A new file gets `mode`; an existing one keeps its own
+// mode unless `forceMode` is set. Returns 0, or the errno of the failing step; on failure the file
+// is as it was.
+int RewriteFileLocked(const std::string& path, mode_t mode, const FileEdit& edit,
+                      bool forceMode = false);
+
+// The lines of a text file, each without its CR LF or LF end.
+std::vector<std::string> SplitFileLines(const std::string& contents);
+
+// True when the text holds a CR, an LF or a NUL, which no line of a text file can hold.
+bool HoldsLineBreakOrNul(std::string_view text);
 
 // 0666 less the process's file-creation mask: the mode an ordinary new file gets.
 mode_t DefaultFileMode();

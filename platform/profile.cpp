@@ -36,24 +36,6 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
-Lines SplitLines(const std::string& contents) {
-    Lines lines;
-    size_t start = 0;
-    while (start < contents.size()) {
-        size_t end = contents.find('\n', start);
-        if (end == std::string::npos) {
-            end = contents.size();
-        }
-        std::string line = contents.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
-
 std::string JoinLines(const Lines& lines) {
     std::string out;
     for (const std::string& line : lines) {
@@ -136,7 +118,7 @@ std::optional<Lines> ReadLines(const std::string& file) {
     if (ReadWholeFile(ProfilePath(file), contents) != 0) {
         return std::nullopt;
     }
-    return SplitLines(contents);
+    return SplitFileLines(contents);
 }
 
 // Applies `edit` to the file's lines under the write lock; an edit that returns false changes
@@ -158,7 +140,7 @@ bool EditFile(const std::string& file, bool mayCreate, Edit edit) {
     const int err =
         RewriteFileLocked(path, DefaultFileMode(),
                           [&](const std::string& current, bool) -> std::optional<std::string> {
-                              Lines lines = SplitLines(current);
+                              Lines lines = SplitFileLines(current);
                               if (!edit(lines)) {
                                   return std::nullopt;
                               }
@@ -166,10 +148,6 @@ bool EditFile(const std::string& file, bool mayCreate, Edit edit) {
                           });
     errno = err;
     return err == 0;
-}
-
-bool HoldsLineBreakOrNul(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
 void Invalid(const char* source, const std::string& what) {
