@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/folders.h"
 #include "platform/profile.h"
 #include "platform/vberr.h"
 #include "tests/support/testsupport.h"
@@ -236,13 +235,12 @@ TEST_F(Profile, TextsAFileLineCannotHoldRaiseAndChangeNothing) {
 }
 
 TEST_F(Profile, ABareNameLiesInTheSettingsFolder) {
-    ASSERT_TRUE(WritePrivateProfileString("General", "ClientError", "1", "bare-name-test.ini"));
-    const std::string inFolder = JoinPath(SettingsFolder(), "bare-name-test.ini");
-    EXPECT_EQ(ProfilePath("bare-name-test.ini"), inFolder);
-    EXPECT_EQ(ReadFile(inFolder), "[General]\r\nClientError=1\r\n");
-    EXPECT_EQ(GetPrivateProfileInt("general", "clienterror", 0, "bare-name-test.ini"), 1);
+    test::ScopedSettingsFolder settings;
+    ASSERT_TRUE(WritePrivateProfileString("General", "ClientError", "1", "halvard.ini"));
+    EXPECT_EQ(ProfilePath("halvard.ini"), settings.file("halvard.ini"));
+    EXPECT_EQ(ReadFile(settings.file("halvard.ini")), "[General]\r\nClientError=1\r\n");
+    EXPECT_EQ(GetPrivateProfileInt("general", "clienterror", 0, "halvard.ini"), 1);
     EXPECT_EQ(ProfilePath("/srv/log/Corvane.ini"), "/srv/log/Corvane.ini");
-    std::filesystem::remove(inFolder);
 }
 
 TEST_F(Profile, RewriteKeepsModeAndFollowsALink) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/registry.h"
@@ -20,13 +19,7 @@ constexpr const char* kProduct = "SOFTWARE\\Vantrel\\Corvane v3";
 // Each test gets a settings folder of its own, so that it starts from an empty registry.
 class Registry : public ::testing::Test {
   protected:
-    test::TempDir dir;
-    std::string saved;
-    void SetUp() override {
-        saved = std::getenv("CORVANE_SETTINGS_DIR");
-        setenv("CORVANE_SETTINGS_DIR", dir.path().c_str(), 1);
-    }
-    void TearDown() override { setenv("CORVANE_SETTINGS_DIR", saved.c_str(), 1); }
+    test::ScopedSettingsFolder settings;
 
     RegKey Create(const std::string& path, uint32_t root = HKEY_LOCAL_MACHINE) {
         RegKey key;

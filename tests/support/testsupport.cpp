@@ -1,6 +1,7 @@
 // Small fixtures shared by the test programs.
 #include "tests/support/testsupport.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,16 @@ namespace corvane::test {
 TempDir::TempDir() : path_(dir_.path().toStdString()) {}
 
 std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+
+ScopedSettingsFolder::ScopedSettingsFolder() {
+    const char* current = std::getenv("CORVANE_SETTINGS_DIR");
+    saved_ = current ? current : "";
+    setenv("CORVANE_SETTINGS_DIR", dir_.path().c_str(), 1);
+}
+
+ScopedSettingsFolder::~ScopedSettingsFolder() {
+    setenv("CORVANE_SETTINGS_DIR", saved_.c_str(), 1);
+}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
