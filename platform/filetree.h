@@ -1,0 +1,68 @@
+// File-system operations that never follow symbolic links: pattern listings, unique files made
+// exclusively, whole-file replacement, and copy, move and removal of files and folder trees.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane::platform {
+
+enum class EntryKind { File, Folder, Link, Other };
+
+struct FolderEntry {
+    std::string name;
+    EntryKind kind = EntryKind::Other;
+};
+
+// The entries of `folder` whose names match the wildcard `pattern` (see wildcard.h), sorted by
+// name, without "." and "..". A link is reported as a link, never as what it points to.
+// Returns 0 or the errno of the failure.
+int ListMatching(const std::string& folder, std::string_view pattern,
+                 std::vector<FolderEntry>& entries);
+
+// The kind of the entry at `path` itself (a link stays a link); false when it does not exist.
+bool EntryKindOf(const std::string& path, EntryKind& kind);
+
+// $TMPDIR when it names an absolute folder, else /tmp.
+std::string SystemTempFolder();
+
+// Creates a new empty file <folder>/<prefix><4 hex digits>.<extension> exclusively (an existing
+// name, a link among them, is never taken), trying the numbers from `first` upwards, and keeps
+// it as the name's reservation. Returns 0 and the path, or the errno of the failure.
+int CreateUniqueFile(const std::string& folder, const std::string& prefix,
+                     const std::string& extension, uint16_t first, std::string& path);
+
+// Appends the bytes with one write to the file, created when missing (never through a link),
+// and closes it again. Returns 0 or errno.
+int AppendToFile(const std::string& path, std::string_view bytes);
+
+// Replaces the file's contents as one step: the bytes go to a new file beside it, which then
+// takes the name, so that a failure leaves the old file whole. Returns 0 or errno.
+int ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes);
+
+// True when the folder is the root of a mounted file system ("/" included).
+bool IsMountPoint(const std::string& path);
+
+// Asked before an existing file is replaced; true replaces it, false keeps it (and skips the item).
+using ReplaceQuestion = std::function<bool(const std::string& target)>;
+
+// Copies a file, link or folder tree to the path `target` (not into it). Links are copied as
+// links; folders are merged into an existing folder; file times and permissions are kept. A file
+// is written beside its target first, so a failed copy never damages the file it would replace.
+// Returns 0 or the first errno.
+int CopyEntry(const std::string& source, const std::string& target, const ReplaceQuestion& replace);
+
+// Moves a file, link or folder tree to the path `target`: renamed within one file system, else
+// copied and removed. Folders are merged into an existing folder. Returns 0 or the first errno.
+int MoveEntry(const std::string& source, const std::string& target, const ReplaceQuestion& replace);
+
+// Removes a file, link or folder with everything in it. A link is removed itself, never what it
+// points to; a folder of another mounted file system inside the tree is left alone (EBUSY).
+// Returns 0 or the first errno; what could be removed is removed.
+int RemoveEntry(const std::string& path);
+
+}  // namespace corvane::platform

@@ -1,0 +1,208 @@
+// Tests of the server log files and of the log folder tree.
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <filesystem>
+
+#include "common/Corvane_API.h"
+#include "common/TraceLog.h"
+#include "platform/appinfo.h"
+#include "platform/clock.h"
+#include "platform/msgbox.h"
+#include "platform/vberr.h"
+#include "tests/support/testsupport.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FileExists;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+// Gives the program the title "Halvard" while it lives.
+class TitleScope {
+  public:
+    TitleScope() : saved_(platform::App()) {
+        platform::AppInfo app = saved_;
+        app.title = "Halvard";
+        platform::SetApp(app);
+    }
+    ~TitleScope() { platform::SetApp(saved_); }
+
+  private:
+    platform::AppInfo saved_;
+};
+
+class ServerLogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved_ = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        fs::create_directories(dir.file("Log1/DATA"));
+    }
+    void TearDown() override { QLocale::setDefault(saved_); }
+
+    TitleScope title;
+    TempDir dir;
+    platform::TestClock clock{36526, 7 * 3600 + 5 * 60 + 9.75};
+
+  private:
+    QLocale saved_;
+};
+
+TEST_F(ServerLogTest, LinesOfOneHourGoToOneFile) {
+    const std::string log = dir.file("Log1");
+    AddToServerLog(log, "Spawned Log Processor");
+    clock.Advance(60);
+    AddToServerLog(log + "/", "Preparing Delete/Archive lists");
+    EXPECT_EQ(ReadFile(dir.file("Log1/DATA/3652607AA.LOG")),
+              "01/01/2000 07:05:09 Spawned Log Processor\r\n"
+              "01/01/2000 07:06:09 Preparing Delete/Archive lists\r\n");
+
+    clock.Set(36526, 8 * 3600);
+    AddToServerLog(log, "next hour");
+    EXPECT_EQ(ReadFile(dir.file("Log1/DATA/3652608AA.LOG")), "01/01/2000 08:00:00 next hour\r\n");
+
+    // Date, hour and time come from one reading, also in the last moment of a day.
+    clock.Set(36526, 86399.999);
+    AddToServerLog(log, "a line\r\nthat stays one line");
+    EXPECT_EQ(ReadFile(dir.file("Log1/DATA/3652623AA.LOG")),
+              "01/01/2000 23:59:59 a line  that stays one line\r\n");
+}
+
+TEST_F(ServerLogTest, NoDataFolderWritesNothing) {
+    fs::create_directories(dir.file("Log2"));
+    EXPECT_NO_THROW(AddToServerLog(dir.file("Log2"), "x"));
+    EXPECT_NO_THROW(AddToServerLog(dir.file("missing"), "x"));
+    EXPECT_NO_THROW(AddToServerLog("", "x"));
+    EXPECT_TRUE(fs::is_empty(dir.file("Log2")));
+    EXPECT_FALSE(FileExists(dir.file("missing")));
+}
+
+TEST_F(ServerLogTest, AFailedAppendRaisesWithTheModulesSource) {
+    fs::create_directories(dir.file("Log3"));
+    WriteFile(dir.file("Log3/DATA"), "a file, not a folder");
+    try {
+        AddToServerLog(dir.file("Log3"), "x");
+        FAIL() << "nothing raised";
+    } catch (const VBError& e) {
+        EXPECT_EQ(e.Number, vberr::PathNotFound);
+        EXPECT_EQ(e.Description, "Path not found");
+        EXPECT_EQ(e.Source, "Halvard.Corvane_API.AddToServerLog");
+        EXPECT_EQ(e.HelpFile, "");
+        EXPECT_EQ(e.HelpContext, 0);
+    }
+}
+
+class SetupDirectoriesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("CORVANE_TRACE_DIR", trace.path().c_str(), 1);
+        ResetTraceDepth();
+        SetTraceLevel(5);
+    }
+    void TearDown() override { SetTraceLevel(0); }
+
+    std::string Trace() const { return ReadFile(TraceFileName(clock.Now())); }
+
+    TitleScope title;
+    TempDir dir;
+    TempDir trace;
+    platform::TestClock clock{37123, 10 * 3600};
+    MsgBoxRecorder boxes;
+};
+
+TEST_F(SetupDirectoriesTest, MakesTheTreeAndLeavesAnExistingOne) {
+    const std::string log = dir.file("Logs/Log1");
+    const std::string alt = dir.file("Comments/Log1");
+    EXPECT_TRUE(sysSetupDirectories(log, alt));
+    for (const char* sub : {"", "/AUDIO", "/AUDIO/37123", "/DATA", "/DATA/DAB"}) {
+        EXPECT_TRUE(fs::is_directory(log + sub)) << sub;
+    }
+    EXPECT_TRUE(fs::is_directory(alt));
+    WriteFile(log + "/DATA/3712310AA.INF", "kept");
+    EXPECT_TRUE(sysSetupDirectories(log, ""));
+    EXPECT_EQ(ReadFile(log + "/DATA/3712310AA.INF"), "kept");
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(Trace(),
+              "10:00:00 Start sysSetupDirectories\r\n"
+              "10:00:00     Path=" +
+                  log + ", AltCommentPath=" + alt +
+                  "\r\n"
+                  "10:00:00     Check Path\r\n"
+                  "10:00:00     Check Audio Sub-folder\r\n"
+                  "10:00:00     Check Current Date Folder\r\n"
+                  "10:00:00     Check Data Sub-folder\r\n"
+                  "10:00:00     Check Data\\Dab Sub-folder\r\n"
+                  "10:00:00     Check AltcommentPath\r\n"
+                  "10:00:00 End sysSetupDirectories\r\n"
+                  "10:00:00 Start sysSetupDirectories\r\n"
+                  "10:00:00     Path=" +
+                  log +
+                  ", AltCommentPath=\r\n"
+                  "10:00:00     Check Path\r\n"
+                  "10:00:00     Check Audio Sub-folder\r\n"
+                  "10:00:00     Check Current Date Folder\r\n"
+                  "10:00:00     Check Data Sub-folder\r\n"
+                  "10:00:00     Check Data\\Dab Sub-folder\r\n"
+                  "10:00:00     Check AltcommentPath\r\n"
+                  "10:00:00 End sysSetupDirectories\r\n");
+}
+
+TEST_F(SetupDirectoriesTest, EachFailingStepShowsItsMessage) {
+    WriteFile(dir.file("blocker"), "");
+    struct Case {
+        const char* inTheWay;  // a file planted where the step's folder belongs
+        const char* alt;
+        const char* message;
+        const char* exitTrace;
+    } cases[] = {
+        {"", "", "Could not create the LOG folder in : <L>\r\n Error:76", "Path Fail"},
+        {"AUDIO", "", "Could not create AUDIO folder in : <L>/AUDIO Error:58", "Path\\Audio fail"},
+        {"AUDIO/37123", "", "Could not create audio foder for TODAY in : <L>/AUDIO/37123Error:58",
+         "Path\\Audio\\Current Date fail"},
+        {"DATA", "", "Could not create DATA folder in : <L>/DATA Error:58", "Path\\Data fail"},
+        {"DATA/DAB", "", "Could not create DAB folder in : <L>/DATA/DAB Error:58",
+         "Path\\Data\\Dab fail"},
+        {"-", "<B>/alt", "Could not create Alternate Comments folder in: <B>/alt Error:76",
+         "AltCommentPath fail"},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        const std::string in = c.inTheWay;
+        std::string log = dir.file("log" + std::to_string(i++));
+        if (in.empty()) {
+            log = dir.file("blocker/log");
+        } else if (in != "-") {
+            fs::create_directories(fs::path(log + "/" + in).parent_path());
+            WriteFile(log + "/" + in, "");
+        }
+        auto fill = [&](std::string text) {
+            for (auto [key, value] :
+                 {std::pair<std::string, std::string>{"<L>", log}, {"<B>", dir.file("blocker")}}) {
+                for (size_t p; (p = text.find(key)) != std::string::npos;) {
+                    text.replace(p, key.size(), value);
+                }
+            }
+            return text;
+        };
+        boxes.clear();
+        EXPECT_FALSE(sysSetupDirectories(log, fill(c.alt))) << c.message;
+        ASSERT_EQ(boxes.boxes().size(), 1u) << c.message;
+        EXPECT_EQ(boxes.boxes()[0].prompt, fill(c.message));
+        EXPECT_EQ(boxes.boxes()[0].style, mb::Critical);
+        EXPECT_EQ(boxes.boxes()[0].title, "Halvard");
+        EXPECT_NE(Trace().find(std::string("Exit sysSetupDirectories (") + c.exitTrace + ")\r\n"),
+                  std::string::npos)
+            << c.exitTrace;
+        EXPECT_EQ(TraceDepth(), 0);
+    }
+    // Folders made before the failing step stay.
+    EXPECT_TRUE(fs::is_directory(dir.file("log4/AUDIO/37123")));
+    EXPECT_TRUE(fs::is_directory(dir.file("log4/DATA")));
+}
+
+}  // namespace
+}  // namespace corvane
