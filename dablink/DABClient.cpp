@@ -91,29 +91,16 @@ void DABClient::setMsgPollInterval(int16_t seconds) {
     Raise(events_, [](DABClientEvents& e) { e.PropertyChanged("MsgPollInterval"); });
 }
 
-DABSavedProperties DABClient::WriteProperties() const {
-    DABSavedProperties saved;
-    if (timeOut_ != 10) {
-        saved["TimeOut"] = timeOut_;
-    }
-    if (pollInterval_ != 20) {
-        saved["PollInterval"] = pollInterval_;
-    }
-    if (msgPollInterval_ != 15) {
-        saved["MsgPollInterval"] = msgPollInterval_;
-    }
-    return saved;
+void DABClient::WriteProperties(platform::PropertyBag& bag) const {
+    bag.WriteProperty("TimeOut", timeOut_, int16_t{10});
+    bag.WriteProperty("PollInterval", pollInterval_, int16_t{20});
+    bag.WriteProperty("MsgPollInterval", msgPollInterval_, int16_t{15});
 }
 
-void DABClient::ReadProperties(const DABSavedProperties& saved) {
-    const auto read = [&saved](const char* key, int32_t fallback) {
-        const auto it = saved.find(key);
-        const int32_t value = it == saved.end() ? fallback : it->second;
-        return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
-    };
-    setTimeOut(read("TimeOut", 10));
-    setPollInterval(read("PollInterval", 20));
-    setMsgPollInterval(read("MsgPollInterval", 15));
+void DABClient::ReadProperties(const platform::PropertyBag& bag) {
+    setTimeOut(bag.ReadInt16("TimeOut", 10));
+    setPollInterval(bag.ReadInt16("PollInterval", 20));
+    setMsgPollInterval(bag.ReadInt16("MsgPollInterval", 15));
 }
 
 bool DABClient::TimeOutRunning() const {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dablink/DLSProtocol.h"
+#include "platform/propbag.h"
 #include "platform/tcpsocket.h"
 
 class QTimer;
@@ -15,7 +16,7 @@ namespace corvane {
 
 // Events of DABClient, raised on the Qt main thread.
 class DABClientEvents {
-public:
+  public:
     virtual ~DABClientEvents() = default;
     virtual void Connected() {}
     virtual void ConnectFailure() {}
@@ -33,7 +34,7 @@ public:
 };
 
 class DABClient : private platform::TcpSocketEvents {
-public:
+  public:
     explicit DABClient(DABClientEvents* events = nullptr);
     // Closes the socket without events.
     ~DABClient() override;
@@ -72,8 +73,8 @@ public:
 
     // The container's saved settings: values unlike their defaults, and reading them back
     // through the setters.
-    DABSavedProperties WriteProperties() const;
-    void ReadProperties(const DABSavedProperties& saved);
+    void WriteProperties(platform::PropertyBag& bag) const;
+    void ReadProperties(const platform::PropertyBag& bag);
 
     // The timers' handlers.
     void tmrTimeOut_Timer();
@@ -84,7 +85,7 @@ public:
     bool KeepAliveRunning() const;
     bool KeepMsgAliveRunning() const;
 
-private:
+  private:
     void Connect(platform::TcpSocketControl& sck) override;
     void DataArrival(platform::TcpSocketControl& sck, int32_t bytesTotal) override;
     void Close(platform::TcpSocketControl& sck) override;

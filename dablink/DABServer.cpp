@@ -155,22 +155,14 @@ int16_t DABServer::ConnectionCount() const {
                       [](auto& c) { return c->sck->State() != platform::sckClosed; }));
 }
 
-DABSavedProperties DABServer::WriteProperties() const {
-    DABSavedProperties saved;
-    if (listenPort_ != dls::kDefaultPort) {
-        saved["ListenPort"] = listenPort_;
-    }
-    if (msgTimeOut_ != 15) {
-        saved["MsgTimeOut"] = msgTimeOut_;
-    }
-    return saved;
+void DABServer::WriteProperties(platform::PropertyBag& bag) const {
+    bag.WriteProperty("ListenPort", listenPort_, dls::kDefaultPort);
+    bag.WriteProperty("MsgTimeOut", msgTimeOut_, int32_t{15});
 }
 
-void DABServer::ReadProperties(const DABSavedProperties& saved) {
-    const auto port = saved.find("ListenPort");
-    listenPort_ = port == saved.end() ? dls::kDefaultPort : static_cast<int16_t>(port->second);
-    const auto hold = saved.find("MsgTimeOut");
-    msgTimeOut_ = hold == saved.end() ? 15 : hold->second;
+void DABServer::ReadProperties(const platform::PropertyBag& bag) {
+    listenPort_ = bag.ReadInt16("ListenPort", dls::kDefaultPort);
+    msgTimeOut_ = bag.ReadInt32("MsgTimeOut", 15);
 }
 
 void DABServer::SetSteadyClock(const platform::SteadyClock* clock) {

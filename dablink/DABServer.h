@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dablink/DLSProtocol.h"
+#include "platform/propbag.h"
 #include "platform/steadyclock.h"
 #include "platform/tcpsocket.h"
 
@@ -17,7 +18,7 @@ namespace corvane {
 // Events of DABServer. They are raised synchronously while a line is handled; a handler may
 // yield to the event loop.
 class DABServerEvents {
-public:
+  public:
     virtual ~DABServerEvents() = default;
     // Every received block, before its lines are handled: "Data Arrival: " and the block, with
     // the password of every PASSWORD line replaced by a placeholder.
@@ -47,7 +48,7 @@ struct DABService {
 };
 
 class DABServer : private platform::TcpSocketEvents {
-public:
+  public:
     static constexpr int16_t kMaxConnections = 50;
     static constexpr int32_t kResetInterval = 500;       // milliseconds
     static constexpr int32_t kLoginFailureDelay = 1000;  // milliseconds
@@ -90,16 +91,17 @@ public:
     // Open client connections.
     int16_t ConnectionCount() const;
 
-    // The container's saved settings: values unlike their defaults, and reading them back.
-    DABSavedProperties WriteProperties() const;
-    void ReadProperties(const DABSavedProperties& saved);
+    // The container's saved settings: written only when unlike their defaults, read back as they
+    // are.
+    void WriteProperties(platform::PropertyBag& bag) const;
+    void ReadProperties(const platform::PropertyBag& bag);
 
     // The reset timer's handler of connection `Index` (1..50).
     void tmrResetMsg_Timer(int16_t Index);
     // The clock of the hold time; the caller keeps it alive (tests hand in a manual one).
     void SetSteadyClock(const platform::SteadyClock* clock);
 
-private:
+  private:
     struct Connection;
 
     void ConnectionRequest(platform::TcpSocketControl& sck, int64_t requestID) override;

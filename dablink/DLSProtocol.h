@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 
@@ -24,9 +23,6 @@ enum DABResult : int32_t {
     DABRSuccess = 0,
     DABRInvalidState = 1,
 };
-
-// The container's saved settings of a control: key and value, only values unlike their defaults.
-using DABSavedProperties = std::map<std::string, int32_t>;
 
 namespace dls {
 
@@ -51,7 +47,7 @@ std::string Line(std::string_view text);
 
 // Collects received bytes of one connection and cuts them into CR-ended lines.
 class LineFramer {
-public:
+  public:
     void Append(std::string_view data) { pending_.append(data); }
     // Takes the next whole line (without its CR); false when no CR waits.
     bool Next(std::string& line);
@@ -61,7 +57,7 @@ public:
     const std::string& Pending() const { return pending_; }
     void Clear() { pending_.clear(); }
 
-private:
+  private:
     std::string pending_;
 };
 

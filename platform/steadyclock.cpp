@@ -7,7 +7,7 @@ namespace corvane::platform {
 
 namespace {
 class SystemClock final : public SteadyClock {
-public:
+  public:
     int64_t Milliseconds() const override {
         using namespace std::chrono;
         return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();

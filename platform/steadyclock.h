@@ -7,7 +7,7 @@
 namespace corvane::platform {
 
 class SteadyClock {
-public:
+  public:
     virtual ~SteadyClock() = default;
     // Milliseconds from an arbitrary fixed origin; never goes backwards.
     virtual int64_t Milliseconds() const = 0;
@@ -18,12 +18,12 @@ const SteadyClock& SystemSteadyClock();
 
 // A steady clock that tests set and advance by hand; it is handed to the object under test.
 class ManualSteadyClock : public SteadyClock {
-public:
+  public:
     explicit ManualSteadyClock(int64_t start = 0) : now_(start) {}
     int64_t Milliseconds() const override { return now_; }
     void Advance(int64_t milliseconds);
 
-private:
+  private:
     int64_t now_;
 };
 

@@ -28,10 +28,10 @@ std::set<int64_t>& WaitingRequests() {
 }
 
 class Listener : public QTcpServer {
-public:
+  public:
     std::function<void(qintptr)> onIncoming;
 
-protected:
+  protected:
     void incomingConnection(qintptr descriptor) override { onIncoming(descriptor); }
 };
 

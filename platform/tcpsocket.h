@@ -49,7 +49,7 @@ class TcpSocketControl;
 // Events of the control; the owner overrides the ones it handles. Handlers run on the Qt main
 // thread; an exception thrown by one is caught and reported as a Qt warning.
 class TcpSocketEvents {
-public:
+  public:
     virtual ~TcpSocketEvents() = default;
     // A listening control was asked for a connection; Accept the id on a closed control during
     // this event, or the request is refused when the event returns.
@@ -68,7 +68,7 @@ public:
 };
 
 class TcpSocketControl {
-public:
+  public:
     // `index` is the control's element number in its owner's array of controls.
     explicit TcpSocketControl(TcpSocketEvents* events = nullptr, int32_t index = 0);
     // Closes without events.
@@ -115,7 +115,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> d_;
 };
 

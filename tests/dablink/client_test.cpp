@@ -15,7 +15,7 @@ using test::ScriptedServer;
 using test::WaitFor;
 
 class ClientRecorder : public DABClientEvents {
-public:
+  public:
     std::vector<std::string> events;
     std::function<void()> onConnected;
 
@@ -46,7 +46,7 @@ public:
 };
 
 class ClientTest : public ::testing::Test {
-protected:
+  protected:
     // Connects and answers the greeting and the version; the client is then DABConnected.
     void Handshake() {
         ASSERT_EQ(client.Connect("127.0.0.1", static_cast<int16_t>(server.port())), DABRSuccess);
@@ -108,7 +108,9 @@ TEST(ClientCalls, IntervalsAreHeldToTheirRanges) {
     EXPECT_EQ(client.TimeOut(), 10);
     EXPECT_EQ(client.PollInterval(), 20);
     EXPECT_EQ(client.MsgPollInterval(), 15);
-    EXPECT_TRUE(client.WriteProperties().empty());
+    platform::PropertyBag bag;
+    client.WriteProperties(bag);
+    EXPECT_TRUE(bag.Names().empty());
     struct Case {
         void (DABClient::*set)(int16_t);
         int16_t (DABClient::*get)() const;
@@ -130,11 +132,17 @@ TEST(ClientCalls, IntervalsAreHeldToTheirRanges) {
     }
     EXPECT_EQ(rec.events.size(), std::size(cases));
     EXPECT_EQ(rec.events.front(), "Changed TimeOut");
-    EXPECT_EQ(client.WriteProperties(),
-              (DABSavedProperties{{"TimeOut", 300}, {"PollInterval", 1}, {"MsgPollInterval", 7}}));
+    client.WriteProperties(bag);
+    EXPECT_EQ(bag.Names(),
+              (std::vector<std::string>{"TimeOut", "PollInterval", "MsgPollInterval"}));
+    EXPECT_EQ(bag.ReadInt16("MsgPollInterval", 0), 7);
 
+    // Values read back pass through the setters and their ranges.
+    platform::PropertyBag saved;
+    saved.WriteProperty("TimeOut", int16_t{1000});
+    saved.WriteProperty("PollInterval", int16_t{0});
     DABClient loaded;
-    loaded.ReadProperties({{"TimeOut", 1000}, {"PollInterval", 0}});
+    loaded.ReadProperties(saved);
     EXPECT_EQ(loaded.TimeOut(), 300);
     EXPECT_EQ(loaded.PollInterval(), 1);
     EXPECT_EQ(loaded.MsgPollInterval(), 15);

@@ -15,7 +15,7 @@ bool WaitFor(const std::function<bool()>& done, int limitMs = 15000);
 
 // Cuts CR-ended lines out of received bytes.
 class LineCollector {
-public:
+  public:
     void Add(const QByteArray& bytes);
     std::vector<std::string> lines;
     std::string pending;
@@ -23,7 +23,7 @@ public:
 
 // A raw TCP peer that sends exactly the bytes a test gives and collects the lines it gets.
 class ScriptedPeer {
-public:
+  public:
     // Connects to 127.0.0.1:port and waits until the connection is made.
     explicit ScriptedPeer(int port);
     ~ScriptedPeer();
@@ -38,7 +38,7 @@ public:
     const std::vector<std::string>& lines() const { return collector_.lines; }
     void Close();
 
-private:
+  private:
     std::unique_ptr<QTcpSocket> socket_;
     LineCollector collector_;
     bool closed_ = false;
@@ -46,7 +46,7 @@ private:
 
 // A text server that accepts connections and collects the lines of each.
 class ScriptedServer {
-public:
+  public:
     ScriptedServer();
     ~ScriptedServer();
     int port() const;
@@ -61,7 +61,7 @@ public:
     // Every raw block received on a connection, in order.
     const std::vector<std::string>& blocks(size_t n = 0) const { return blocks_.at(n); }
 
-private:
+  private:
     QTcpServer server_;
     std::vector<QTcpSocket*> peers_;
     std::vector<std::unique_ptr<LineCollector>> collectors_;

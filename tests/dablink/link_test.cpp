@@ -36,7 +36,7 @@ struct Log {
 };
 
 class ServerSide : public DABServerEvents {
-public:
+  public:
     explicit ServerSide(Log& log) : log_(log) {}
     size_t blocks = 0;
     void DataArrival(const std::string& /*data*/) override { ++blocks; }
@@ -54,13 +54,13 @@ public:
         log_.lines.push_back("server ClearDLS " + s + " " + t);
     }
 
-private:
+  private:
     Log& log_;
 };
 
 // A pass-through host: logs on as soon as the version is agreed.
 class ClientSide : public DABClientEvents {
-public:
+  public:
     ClientSide(Log& log, std::string service, std::string password)
         : log_(log), service_(std::move(service)), password_(std::move(password)) {}
     DABClient* client = nullptr;
@@ -75,13 +75,13 @@ public:
     void LoginSuccess() override { log_.lines.push_back("client LoginSuccess"); }
     void LoginFailure() override { log_.lines.push_back("client LoginFailure"); }
 
-private:
+  private:
     Log& log_;
     std::string service_, password_;
 };
 
 class LinkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server.setListenPort(0);
         server.Listen();

@@ -21,7 +21,7 @@ using test::WaitFor;
 
 // Records every event as one text; optional hooks run inside an event.
 class ServerRecorder : public DABServerEvents {
-public:
+  public:
     std::vector<std::string> events;
     std::vector<std::string> data;
     std::vector<std::string> logins;  // "service|ok|ip"
@@ -62,7 +62,7 @@ public:
 const std::string kDefault = "Default Message in use";
 
 class ServerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server = std::make_unique<DABServer>(&rec);
         server->setListenPort(0);
@@ -155,16 +155,19 @@ TEST(ServerTable, SavedPropertiesAndClamps) {
     DABServer server(&rec);
     EXPECT_EQ(server.ListenPort(), 4000);
     EXPECT_EQ(server.MsgTimeOut(), 15);
-    EXPECT_TRUE(server.WriteProperties().empty());
+    platform::PropertyBag bag;
+    server.WriteProperties(bag);
+    EXPECT_TRUE(bag.Names().empty());
     server.setListenPort(4001);
     server.setMsgTimeOut(-5);
     EXPECT_EQ(server.MsgTimeOut(), 0);
     EXPECT_EQ(rec.events, (std::vector<std::string>{"Changed ListenPort", "Changed MsgTimeOut"}));
-    const DABSavedProperties saved = server.WriteProperties();
-    EXPECT_EQ(saved, (DABSavedProperties{{"ListenPort", 4001}, {"MsgTimeOut", 0}}));
+    server.WriteProperties(bag);
+    EXPECT_EQ(bag.Names(), (std::vector<std::string>{"ListenPort", "MsgTimeOut"}));
+    EXPECT_EQ(bag.ReadInt16("ListenPort", 0), 4001);
 
     DABServer loaded;
-    loaded.ReadProperties(saved);
+    loaded.ReadProperties(bag);
     EXPECT_EQ(loaded.ListenPort(), 4001);
     EXPECT_EQ(loaded.MsgTimeOut(), 0);
 }

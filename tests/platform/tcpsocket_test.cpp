@@ -40,7 +40,7 @@ int32_t ErrorOf(const std::function<void()>& call) {
 
 // Records the events of several controls; a listening control accepts on `acceptor`.
 class Recorder : public TcpSocketEvents {
-public:
+  public:
     std::vector<std::string> events;
     std::string received;
     TcpSocketControl* acceptor = nullptr;
