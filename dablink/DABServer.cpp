@@ -235,9 +235,6 @@ void DABServer::DataArrival(platform::TcpSocketControl& sck, int32_t /*bytesTota
     }
     Connection& c = *connections_[index - 1];
     const std::string data = sck.GetData();
-    if (c.discarding) {
-        return;
-    }
     const uint64_t generation = c.generation;
     const std::string shown = kDataArrivalPrefix + dls::MaskPasswords(c.buffer.Pending(), data);
     Raise(events_, [&](DABServerEvents& e) { e.DataArrival(shown); });
