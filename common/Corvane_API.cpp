@@ -9,7 +9,7 @@
 #include "common/TraceLog.h"
 #include "platform/appinfo.h"
 #include "platform/clock.h"
-#include "platform/datetext.h"
+#include "platform/datefmt.h"
 #include "platform/filetree.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
@@ -140,8 +140,8 @@ void AddToServerLog(const std::string& logFolder, const std::string& text) {
     const platform::ClockReading now = platform::Now();
     const std::string file = platform::JoinPath(
         folder, LogFileBaseName(now.day, static_cast<int16_t>(now.Hour()), 1, false) + ".LOG");
-    const std::string line = platform::ShortDateText(now.day) + " " + TwoDigits(now.Hour()) + ":" +
-                             TwoDigits(now.Minute()) + ":" + TwoDigits(now.Second()) + " " +
+    const int32_t seconds = now.Hour() * 3600 + now.Minute() * 60 + now.Second();
+    const std::string line = platform::FormatDateTime(now.day, seconds, "ddddd hh:nn:ss ") +
                              ControlsToBlanks(text) + "\r\n";
     // One write per line and the file closed again, so both programs can append in turn.
     if (int err = platform::AppendToFile(file, line)) {

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <random>
 
 #include "common/TraceLog.h"
 #include "common/clsQVErr.h"
 #include "platform/appinfo.h"
+#include "platform/atomicfile.h"
 #include "platform/filetree.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
@@ -197,7 +199,10 @@ int64_t WriteFileBytes(const std::string& path, std::span<const uint8_t> buffer)
     if (path.empty()) {
         return -1;
     }
-    const int err = platform::ReplaceFileContents(path, buffer);
+    const std::string bytes(reinterpret_cast<const char*>(buffer.data()), buffer.size());
+    const int err = platform::RewriteFileLocked(
+        path, platform::DefaultFileMode(),
+        [&](const std::string&, bool) -> std::optional<std::string> { return bytes; });
     if (err == 0) {
         return static_cast<int64_t>(buffer.size());
     }

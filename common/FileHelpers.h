@@ -34,7 +34,8 @@ std::string MakeTempFileName(const std::string& folder, const std::string& exten
 // cannot be opened, -2 when reading fails.
 int64_t ReadFileBytes(const std::string& path, std::span<uint8_t> buffer);
 
-// Replaces the file with exactly these bytes (a failure leaves the old file whole): the count
+// Replaces the file with exactly these bytes in one atomic, locked rewrite (a failure leaves the
+// old file whole): the count
 // written, -1 when the file cannot be created, -2 when writing fails.
 int64_t WriteFileBytes(const std::string& path, std::span<const uint8_t> buffer);
 

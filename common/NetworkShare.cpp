@@ -1,16 +1,22 @@
 // Network shares through the platform's Samba user shares.
 #include "common/NetworkShare.h"
 
+#include "common/RegistryHelpers.h"
 #include "common/TextHelpers.h"
 #include "common/TraceLog.h"
+#include "platform/usershare.h"
 #include "platform/vbstr.h"
 
 namespace corvane {
 
+std::string ShareAccessList() {
+    return GetRegString(platform::HKEY_LOCAL_MACHINE, kProductRegKey, kShareAccessListValue,
+                        platform::kDefaultShareAcl);
+}
+
 int32_t CreateNetworkShare(const std::string& folderPath, const std::string& shareName,
                            const std::string& remark, int32_t /*permissions*/,
-                           const std::string& server, const std::string& /*password*/,
-                           const std::string& acl) {
+                           const std::string& server, const std::string& /*password*/) {
     if (!server.empty() && !EqualsNoCase(server, "\\\\" + GetLocalComputerName())) {
         TraceLog("CreateNetworkShare: only shares of this computer can be made (" + server + ")",
                  5);
@@ -20,7 +26,7 @@ int32_t CreateNetworkShare(const std::string& folderPath, const std::string& sha
     request.name = shareName;
     request.folder = folderPath;
     request.comment = remark;
-    request.acl = acl;
+    request.acl = ShareAccessList();
     std::string diagnostic;
     const int32_t result = platform::AddUserShare(request, &diagnostic);
     if (result != platform::shareresult::Ok) {

@@ -378,21 +378,6 @@ int AppendToFile(const std::string& path, std::string_view bytes) {
     return err;
 }
 
-int ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes) {
-    mode_t mode = 0;  // a new file: 0666 less the umask
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            return EISDIR;
-        }
-        if (S_ISREG(st.st_mode)) {
-            mode = st.st_mode & 0777;  // a replaced file keeps its permissions
-        }
-    }
-    return WriteBeside(path, mode,
-                       [&](int out) { return WriteAll(out, bytes.data(), bytes.size()); });
-}
-
 bool IsMountPoint(const std::string& path) {
     struct statx sx {};
     if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) != 0) {

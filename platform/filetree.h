@@ -1,10 +1,9 @@
 // File-system operations that never follow symbolic links: pattern listings, unique files made
-// exclusively, whole-file replacement, and copy, move and removal of files and folder trees.
+// exclusively, appends, and copy, move and removal of files and folder trees.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,10 +38,6 @@ int CreateUniqueFile(const std::string& folder, const std::string& prefix,
 // Appends the bytes with one write to the file, created when missing (never through a link),
 // and closes it again. Returns 0 or errno.
 int AppendToFile(const std::string& path, std::string_view bytes);
-
-// Replaces the file's contents as one step: the bytes go to a new file beside it, which then
-// takes the name, so that a failure leaves the old file whole. Returns 0 or errno.
-int ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes);
 
 // True when the folder is the root of a mounted file system ("/" included).
 bool IsMountPoint(const std::string& path);

@@ -1,5 +1,5 @@
-// Tests of the file-tree operations: exclusive unique files, listings, copy, move and removal
-// without following links.
+// Tests of the file-tree operations: exclusive unique files, listings, appends, copy, move and
+// removal without following links.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,30 +49,6 @@ TEST(UniqueFile, NeverTakesAPlantedFileOrLink) {
     ASSERT_EQ(CreateUniqueFile(dir.path(), "X", "", 0xFFFF, next), 0);
     EXPECT_EQ(next, dir.file("X0001."));
     EXPECT_NE(CreateUniqueFile(dir.file("missing"), "X", "TMP", 1, next), 0);
-}
-
-TEST(ReplaceFile, KeepsModeAndNeverWritesThroughALink) {
-    TempDir dir;
-    const std::string file = dir.file("f.bin");
-    WriteFile(file, "old contents");
-    ::chmod(file.c_str(), 0640);
-    const uint8_t bytes[] = {1, 2, 3};
-    ASSERT_EQ(ReplaceFileContents(file, bytes), 0);
-    EXPECT_EQ(ReadFile(file), std::string("\x01\x02\x03", 3));
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-
-    const std::string target = dir.file("target");
-    WriteFile(target, "untouched");
-    ASSERT_EQ(::symlink(target.c_str(), dir.file("link").c_str()), 0);
-    ASSERT_EQ(ReplaceFileContents(dir.file("link"), bytes), 0);
-    EXPECT_EQ(ReadFile(target), "untouched");
-    EXPECT_FALSE(IsLink(dir.file("link")));
-    EXPECT_EQ(ReplaceFileContents(dir.path(), bytes), EISDIR);
-    // No temporary file is left behind.
-    std::vector<FolderEntry> entries;
-    ASSERT_EQ(ListMatching(dir.path(), "*.part", entries), 0);
-    EXPECT_TRUE(entries.empty());
 }
 
 TEST(ListMatching, ReportsLinksAsLinks) {
