@@ -14,7 +14,7 @@
 #include "platform/folders.h"
 #include "platform/msgbox.h"
 #include "platform/rounding.h"
-#include "platform/textline.h"
+#include "platform/linetext.h"
 #include "platform/vberr.h"
 #include "platform/vbstr.h"
 #include "platform/vbval.h"
@@ -142,7 +142,7 @@ void AddToServerLog(const std::string& logFolder, const std::string& text) {
         folder, LogFileBaseName(now.day, static_cast<int16_t>(now.Hour()), 1, false) + ".LOG");
     const int32_t seconds = now.Hour() * 3600 + now.Minute() * 60 + now.Second();
     const std::string line = platform::FormatDateTime(now.day, seconds, "ddddd hh:nn:ss ") +
-                             ControlsToBlanks(text) + "\r\n";
+                             ReplaceControlChars(text) + "\r\n";
     // One write per line and the file closed again, so both programs can append in turn.
     if (int err = platform::AppendToFile(file, line)) {
         RaiseServerLogError(err);

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "platform/process.h"
-#include "platform/textline.h"
+#include "platform/linetext.h"
 
 namespace corvane::platform {
 
@@ -79,10 +79,10 @@ int32_t AddUserShare(const UserShareRequest& request, std::string* diagnostic) {
     }
     const CommandResult run = RunCommand(
         request.netProgram, {"usershare", "add", request.name, request.folder,
-                             ControlsToBlanks(request.comment), request.acl, "guest_ok=n"});
+                             ReplaceControlChars(request.comment), request.acl, "guest_ok=n"});
     if (diagnostic != nullptr) {
         *diagnostic =
-            ControlsToBlanks(run.spawnError != 0 ? "cannot run " + request.netProgram : run.output);
+            ReplaceControlChars(run.spawnError != 0 ? "cannot run " + request.netProgram : run.output);
     }
     if (run.spawnError != 0) {
         return shareresult::NoNetCommand;
