@@ -7,10 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <vector>
+#include <optional>
+#include <string_view>
 
 #include "platform/appinfo.h"
+#include "platform/atomicfile.h"
 #include "platform/msgbox.h"
 #include "platform/vberr.h"
 #include "platform/vbstr.h"
@@ -56,126 +57,21 @@ void Transfer(int fd, uint8_t* record, off_t offset, bool write, const std::stri
     }
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    return folder.empty() ? std::string(".") : folder;
-}
-
-void WriteAll(int fd, const uint8_t* data, size_t size, const std::string& path) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            RaiseErrno(n < 0 ? errno : ENOSPC, kSource, path);
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-}
-
-// The whole file, or nothing when it does not exist (`exists` false).
-std::vector<uint8_t> ReadWholeFile(const std::string& path, bool& exists, struct stat& st) {
-    exists = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) {
-            return {};
-        }
-        RaiseErrno(errno, kSource, path);
-    }
-    exists = true;
-    std::vector<uint8_t> bytes;
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        RaiseErrno(err, kSource, path);
-    }
-    uint8_t chunk[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            RaiseErrno(err, kSource, path);
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    ::close(fd);
-    return bytes;
-}
-
-// Replaces the file with `contents` through a unique temporary file in its folder, keeping the
-// original's permissions and owner, so that the file is either old or new, never lost.
-void ReplaceFile(const std::string& path, const std::vector<uint8_t>& contents,
-                 const struct stat& original) {
-    std::string temp = FolderOf(path) + "/Temp.dir.XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        RaiseErrno(errno, kSource, temp, true);
-    }
-    try {
-        if (::fchmod(fd, original.st_mode & 07777) != 0) {
-            RaiseErrno(errno, kSource, temp);
-        }
-        (void)::fchown(fd, original.st_uid, original.st_gid);  // only root can; others own it
-        WriteAll(fd, contents.data(), contents.size(), temp);
-        if (::fsync(fd) != 0) {
-            RaiseErrno(errno, kSource, temp);
-        }
-        const int closed = ::close(fd);
-        fd = -1;
-        if (closed != 0) {
-            RaiseErrno(errno, kSource, temp);
-        }
-        if (::rename(temp.c_str(), path.c_str()) != 0) {
-            RaiseErrno(errno, kSource, path);
-        }
-    } catch (...) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        ::unlink(temp.c_str());
-        throw;
-    }
-    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);  // makes the rename itself durable
-        ::close(dir);
-    }
-}
-
-void RemoveRecords(const std::string& path, const std::string& directoryFile) {
-    bool exists = false;
-    struct stat st {};
-    const std::vector<uint8_t> bytes = ReadWholeFile(directoryFile, exists, st);
-    if (!exists) {
-        // Nothing to remove from; the file is left empty, as the record file opened for it.
-        const int fd = ::open(directoryFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            RaiseErrno(errno, kSource, directoryFile, true);
-        }
-        ::close(fd);
-        return;
-    }
-    std::vector<uint8_t> kept;
-    kept.reserve(bytes.size());
-    // Whole records only: a partial record at the end has NUL padding in its path field.
-    for (size_t at = 0; at + kDirectoryRecordLength <= bytes.size(); at += kDirectoryRecordLength) {
-        const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(at);
-        const std::string field(begin + kDirectoryNameLength, begin + kDirectoryRecordLength);
-        if (field.find('\0') == std::string::npos && Trim(field) != path) {
-            kept.insert(kept.end(), begin, begin + kDirectoryRecordLength);
+// The records that stay when `path` is removed: whole records whose path field holds no NUL and,
+// trimmed of spaces, differs from `path` exactly. A partial record at the end has NUL padding in
+// its path field, so it goes as well.
+std::string KeptRecords(const std::string& contents, const std::string& path) {
+    std::string kept;
+    kept.reserve(contents.size());
+    for (size_t at = 0; at + kDirectoryRecordLength <= contents.size();
+         at += kDirectoryRecordLength) {
+        const std::string_view record(contents.data() + at, kDirectoryRecordLength);
+        const std::string_view field = record.substr(kDirectoryNameLength);
+        if (field.find('\0') == std::string_view::npos && Trim(field) != path) {
+            kept.append(record);
         }
     }
-    ReplaceFile(directoryFile, kept, st);
+    return kept;
 }
 
 }  // namespace
@@ -290,13 +186,16 @@ void AddDirectoryEntry(const std::string& path, const std::string& name,
 }
 
 void RemoveDirectoryEntry(const std::string& path, const std::string& directoryFile) {
-    try {
-        RemoveRecords(path, directoryFile);
-    } catch (const VBError& e) {
-        if (e.Number != vberr::FileNotFound) {
-            MsgBox("Error deleting directory entry from " + directoryFile, mb::Exclamation,
-                   platform::App().productName);
-        }
+    // The new list goes to a temporary file in the same folder that replaces the old one by
+    // rename, so a failure at any step leaves the old list; a missing file becomes an empty one.
+    const int err = platform::RewriteFileLocked(
+        directoryFile, platform::DefaultFileMode(),
+        [&path](const std::string& current, bool) -> std::optional<std::string> {
+            return KeptRecords(current, path);
+        });
+    if (err != 0 && ErrnoToVbError(err, true) != vberr::FileNotFound) {
+        MsgBox("Error deleting directory entry from " + directoryFile, mb::Exclamation,
+               platform::App().productName);
     }
 }
 

@@ -61,9 +61,9 @@ void AddDirectoryEntry(const std::string& path, const std::string& name,
 
 // Rewrites the directory file without the records whose path, trimmed of spaces, equals `path`
 // exactly, and without records whose path field holds a NUL. The new contents go to a unique
-// temporary file in the same folder that is renamed over the original, so a failure leaves the
-// original as it was. A missing file becomes an empty one. Failures other than File not found
-// are shown in an exclamation message box naming the file.
+// temporary file in the same folder that is renamed over the original (under the folder's write
+// lock), so a failure leaves the original as it was. A missing file becomes an empty one.
+// Failures other than File not found are shown in an exclamation message box naming the file.
 void RemoveDirectoryEntry(const std::string& path, const std::string& directoryFile);
 
 }  // namespace corvane

@@ -14,11 +14,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "platform/folders.h"
+#include "platform/lebytes.h"
+#include "platform/steadyclock.h"
 #include "platform/vberr.h"
 #include "platform/vbstr.h"
 
@@ -32,20 +33,7 @@ constexpr size_t kFrameHeaderBytes = 8;
 constexpr int kReaperIntervalMs = 1000;
 
 int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-uint32_t ReadLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void WriteLe32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
+    return SystemSteadyClock().Milliseconds();
 }
 
 bool PeerIsThisUser(int fd) {
@@ -100,8 +88,8 @@ struct Connection {
         RetireNotifier(notifier);
         CloseFd(fd);
     }
-    uint32_t dwData() const { return ReadLe32(header.data()); }
-    uint32_t cbData() const { return ReadLe32(header.data() + 4); }
+    uint32_t dwData() const { return GetLE32(header.data()); }
+    uint32_t cbData() const { return GetLE32(header.data() + 4); }
     size_t Needed() const { return std::min<size_t>(cbData(), kCopyDataMaxBytes); }
 };
 
@@ -314,7 +302,7 @@ void CopyDataEndpoint::Impl::ReadConnection(int fd) {
         answer = 0;  // an error while the message is handled answers 0
     }
     uint8_t reply[4];
-    WriteLe32(reply, static_cast<uint32_t>(answer));
+    PutLE32(reply, static_cast<uint32_t>(answer));
     // Four bytes always fit into the fresh send buffer of this connection.
     (void)::send(done->fd, reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
@@ -451,8 +439,8 @@ int32_t CopyDataConnection::Send(uint32_t dwData, std::span<const uint8_t> data)
         return 0;
     }
     std::vector<uint8_t> frame(kFrameHeaderBytes + data.size());
-    WriteLe32(frame.data(), dwData);
-    WriteLe32(frame.data() + 4, static_cast<uint32_t>(data.size()));
+    PutLE32(frame.data(), dwData);
+    PutLE32(frame.data() + 4, static_cast<uint32_t>(data.size()));
     std::copy(data.begin(), data.end(), frame.begin() + kFrameHeaderBytes);
 
     size_t sent = 0;
@@ -486,7 +474,7 @@ int32_t CopyDataConnection::Send(uint32_t dwData, std::span<const uint8_t> data)
         }
     }
     Close();
-    return got == sizeof reply ? static_cast<int32_t>(ReadLe32(reply)) : 0;
+    return got == sizeof reply ? static_cast<int32_t>(GetLE32(reply)) : 0;
 }
 
 void ServeCopyDataEndpoints(int waitMs) {

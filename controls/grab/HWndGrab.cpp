@@ -36,6 +36,24 @@ constexpr SavedSetting kSaved[] = {
     {"ReturnAllMessages", &S::returnAllMessages, nullptr},
 };
 
+// The flags of a key-state word: what each adds to Button and Shift, and its Qt button or key.
+struct KeyFlag {
+    uint32_t flag;
+    int16_t button;
+    int16_t shift;
+    Qt::MouseButton qtButton;
+    Qt::KeyboardModifier qtModifier;
+};
+constexpr KeyFlag kKeyFlags[] = {
+    {0x0001, 1, 0, Qt::LeftButton, Qt::NoModifier},
+    {0x0002, 2, 0, Qt::RightButton, Qt::NoModifier},
+    {0x0004, 0, 1, Qt::NoButton, Qt::ShiftModifier},
+    {0x0008, 0, 2, Qt::NoButton, Qt::ControlModifier},
+    {0x0010, 4, 0, Qt::MiddleButton, Qt::NoModifier},
+    {0x0020, 32, 4, Qt::XButton1, Qt::NoModifier},
+    {0x0040, 64, 0, Qt::XButton2, Qt::NoModifier},
+};
+
 // The low 16 bits of a coordinate as a signed number, as a message word carries it.
 int16_t Word(int value) {
     return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
@@ -131,30 +149,24 @@ int32_t HWndGrab::hwnd() const {
     return host_ ? static_cast<int32_t>(host_->winId()) : 0;
 }
 
-void HWndGrab::ReadProperties(const QVariantMap& bag) {
+void HWndGrab::ReadProperties(const platform::PropertyBag& bag) {
     const Settings defaults;
     for (const SavedSetting& saved : kSaved) {
-        const QString key = QString::fromLatin1(saved.key);
         if (saved.flag != nullptr) {
-            settings_.*saved.flag = bag.value(key, defaults.*saved.flag).toBool();
+            settings_.*saved.flag = bag.ReadBool(saved.key, defaults.*saved.flag);
         } else {
-            settings_.*saved.number = bag.value(key, defaults.*saved.number).toInt();
+            settings_.*saved.number = bag.ReadInt32(saved.key, defaults.*saved.number);
         }
     }
 }
 
-void HWndGrab::WriteProperties(QVariantMap& bag) const {
+void HWndGrab::WriteProperties(platform::PropertyBag& bag) const {
     const Settings defaults;
     for (const SavedSetting& saved : kSaved) {
-        const QString key = QString::fromLatin1(saved.key);
-        const QVariant value = saved.flag != nullptr ? QVariant(settings_.*saved.flag)
-                                                     : QVariant(settings_.*saved.number);
-        const QVariant fallback = saved.flag != nullptr ? QVariant(defaults.*saved.flag)
-                                                        : QVariant(defaults.*saved.number);
-        if (value == fallback) {
-            bag.remove(key);
+        if (saved.flag != nullptr) {
+            bag.WriteProperty(saved.key, settings_.*saved.flag, defaults.*saved.flag);
         } else {
-            bag.insert(key, value);
+            bag.WriteProperty(saved.key, settings_.*saved.number, defaults.*saved.number);
         }
     }
 }
@@ -233,52 +245,21 @@ void HWndGrab::HoverTimerElapsed() {
 void HWndGrab::MouseButtonsAndShift(uint32_t keyState, int16_t& button, int16_t& shift) {
     button = 0;
     shift = 0;
-    if (keyState & 0x0001) {
-        button += 1;
-    }
-    if (keyState & 0x0002) {
-        button += 2;
-    }
-    if (keyState & 0x0004) {
-        shift += 1;
-    }
-    if (keyState & 0x0008) {
-        shift += 2;
-    }
-    if (keyState & 0x0010) {
-        button += 4;
-    }
-    if (keyState & 0x0020) {
-        button += 32;
-        shift += 4;
-    }
-    if (keyState & 0x0040) {
-        button += 64;
+    for (const KeyFlag& k : kKeyFlags) {
+        if (keyState & k.flag) {
+            button = static_cast<int16_t>(button + k.button);
+            shift = static_cast<int16_t>(shift + k.shift);
+        }
     }
 }
 
 uint32_t HWndGrab::KeyStateOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
     uint32_t state = 0;
-    if (buttons & Qt::LeftButton) {
-        state |= 0x0001;
-    }
-    if (buttons & Qt::RightButton) {
-        state |= 0x0002;
-    }
-    if (modifiers & Qt::ShiftModifier) {
-        state |= 0x0004;
-    }
-    if (modifiers & Qt::ControlModifier) {
-        state |= 0x0008;
-    }
-    if (buttons & Qt::MiddleButton) {
-        state |= 0x0010;
-    }
-    if (buttons & Qt::XButton1) {
-        state |= 0x0020;
-    }
-    if (buttons & Qt::XButton2) {
-        state |= 0x0040;
+    for (const KeyFlag& k : kKeyFlags) {
+        if ((k.qtButton != Qt::NoButton && (buttons & k.qtButton)) ||
+            (k.qtModifier != Qt::NoModifier && (modifiers & k.qtModifier))) {
+            state |= k.flag;
+        }
     }
     return state;
 }

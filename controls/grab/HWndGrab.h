@@ -6,11 +6,11 @@
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
-#include <QVariantMap>
 #include <cstdint>
 #include <memory>
 
 #include "platform/copydata.h"
+#include "platform/propbag.h"
 
 namespace corvane {
 
@@ -68,8 +68,8 @@ class HWndGrab : public QLabel {
 
     // The container's saved settings: the seven saved properties under their keys. Reading
     // falls back to each default; writing leaves out values equal to their default.
-    void ReadProperties(const QVariantMap& bag);
-    void WriteProperties(QVariantMap& bag) const;
+    void ReadProperties(const platform::PropertyBag& bag);
+    void WriteProperties(platform::PropertyBag& bag) const;
 
     // The window whose events the receiver takes; nullptr while not attached.
     QWidget* AttachedWindow() const { return host_; }

@@ -27,10 +27,14 @@ std::string RecordBytes(const std::string& name, const std::string& path) {
     return name + std::string(100 - name.size(), ' ') + path + std::string(254 - path.size(), ' ');
 }
 
+// The files of a folder other than the shared write lock of its rewrites.
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
-        names.push_back(e.path().filename().string());
+        const std::string name = e.path().filename().string();
+        if (name != ".corvane-write.lock") {
+            names.push_back(name);
+        }
     }
     std::sort(names.begin(), names.end());
     return names;

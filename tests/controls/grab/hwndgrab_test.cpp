@@ -14,6 +14,7 @@
 #include "common/CopyDataLink.h"
 #include "controls/grab/HWndGrab.h"
 #include "platform/copydata.h"
+#include "platform/propbag.h"
 
 namespace corvane {
 namespace {
@@ -294,9 +295,9 @@ TEST_F(Grab, MoveGivesClientAndOuterPositions) {
 }
 
 TEST_F(Grab, SavedSettingsLeaveDefaultsOut) {
-    QVariantMap bag;
+    platform::PropertyBag bag;
     grab_->WriteProperties(bag);
-    EXPECT_TRUE(bag.isEmpty());
+    EXPECT_TRUE(bag.Names().empty());
 
     std::vector<QString> keys;
     QObject::connect(grab_, &HWndGrab::PropertyChanged,
@@ -313,11 +314,17 @@ TEST_F(Grab, SavedSettingsLeaveDefaultsOut) {
                                           "MaxWidth", "MaxHeight", "ReturnAllMessages",
                                           "MouseHoverTime"}));
     grab_->WriteProperties(bag);
-    EXPECT_EQ(bag.keys(), (QStringList{"LimitCodeSizing", "LimitSize", "MaxHeight", "MaxWidth",
-                                       "MinHeight", "ReturnAllMessages"}));
+    EXPECT_EQ(bag.Names(),
+              (std::vector<std::string>{"LimitSize", "LimitCodeSizing", "MinHeight", "MaxWidth",
+                                        "MaxHeight", "ReturnAllMessages"}));
+    EXPECT_FALSE(bag.ReadBool("LimitCodeSizing", true));
+    EXPECT_EQ(bag.ReadInt32("MaxWidth", 0), 9825);
 
     HWndGrab other;
-    other.ReadProperties({{"LimitSize", true}, {"MaxWidth", 9825}});
+    platform::PropertyBag saved;
+    saved.WriteProperty("LimitSize", true);
+    saved.WriteProperty("MaxWidth", int32_t{9825});
+    other.ReadProperties(saved);
     EXPECT_TRUE(other.LimitWindowSize());
     EXPECT_TRUE(other.LimitCodeSizing());
     EXPECT_EQ(other.MaxWidth(), 9825);
