@@ -335,6 +335,11 @@ uint32_t WaveInFormatBit(int32_t rate, int16_t channels) {
     }
 }
 
+bool IsWaveInFormatSupported(uint32_t deviceFormats, int32_t rate, int16_t channels) {
+    const uint32_t bit = WaveInFormatBit(rate, channels);
+    return bit != 0 && (deviceFormats & bit) != 0;
+}
+
 bool IsMpegLayer3Tag(int16_t tag) {
     return tag == 85;
 }

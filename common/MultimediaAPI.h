@@ -70,6 +70,10 @@ std::string GetFormatDescription(std::span<const uint8_t> block);
 // channel count (1 mono, else stereo); 0 for any other rate.
 uint32_t WaveInFormatBit(int32_t rate, int16_t channels);
 
+// Whether a wave-in device whose capability bits are `deviceFormats` records 16-bit PCM of that
+// rate and channel count: false for any rate but 11025, 22050 and 44100.
+bool IsWaveInFormatSupported(uint32_t deviceFormats, int32_t rate, int16_t channels);
+
 bool IsMpegLayer3Tag(int16_t tag);
 
 // The multimedia file I/O information record as this system declares it: 19 words.

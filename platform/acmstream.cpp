@@ -447,10 +447,18 @@ int32_t Stream::Impl::DecodePacket(const uint8_t* data, size_t bytes) {
         return mmr::NoMem;
     }
     std::memcpy(packet->data, data, bytes);
-    // A packet the decoder refuses (damaged data) is skipped, not fatal.
-    avcodec_send_packet(codec, packet);
+    const int sent = avcodec_send_packet(codec, packet);
     av_packet_unref(packet);
-    return DrainFrames();
+    const size_t before = PendingBytes();
+    const int32_t rc = DrainFrames();
+    if (rc == mmr::NoError && sent < 0 && sent != AVERROR(EAGAIN) && PendingBytes() == before &&
+        src.samplesPerBlock > 0) {
+        // A damaged block or frame: its time is kept as silence, so that the audio behind it
+        // stays in its place and the file keeps its length.
+        const uint8_t zero = dst.header.wBitsPerSample == 8 ? 0x80 : 0x00;
+        pending.insert(pending.end(), size_t{src.samplesPerBlock} * dstAlign, zero);
+    }
+    return rc;
 }
 
 int32_t Stream::Impl::ConvertBlocks(const uint8_t* data, size_t bytes) {
@@ -467,8 +475,8 @@ int32_t Stream::Impl::ConvertBlocks(const uint8_t* data, size_t bytes) {
     }
     if (parser != nullptr) {
         // The parser wants padded input.
-        std::vector<uint8_t> padded(bytes + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-        std::memcpy(padded.data(), data, bytes);
+        std::vector<uint8_t> padded(data, data + bytes);
+        padded.resize(bytes + AV_INPUT_BUFFER_PADDING_SIZE, 0);
         const uint8_t* in = padded.data();
         int left = static_cast<int>(bytes);
         while (left > 0) {

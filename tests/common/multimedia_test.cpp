@@ -137,6 +137,10 @@ TEST(SmallHelpers, WaveInBitsMpegTagAndMmioClear) {
     for (auto [rate, channels, bit] : bits) {
         EXPECT_EQ(WaveInFormatBit(rate, channels), bit) << rate << " " << channels;
     }
+    EXPECT_FALSE(IsWaveInFormatSupported(0xFFFFFFFF, 48000, 2)) << "whatever the device has";
+    EXPECT_TRUE(IsWaveInFormatSupported(0x40, 22050, 1));
+    EXPECT_FALSE(IsWaveInFormatSupported(0x40, 22050, 2));
+    EXPECT_FALSE(IsWaveInFormatSupported(0, 44100, 2)) << "a failed query sets no bits";
     EXPECT_TRUE(IsMpegLayer3Tag(85));
     EXPECT_FALSE(IsMpegLayer3Tag(80));
     MMIOINFO info;

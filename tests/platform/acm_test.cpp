@@ -527,6 +527,54 @@ TEST(AcmStream, FinishPadsTheLastPcmToAWholeBlock) {
     EXPECT_EQ(back[505 * 4 - 1], 0) << "the pad is silence";
 }
 
+TEST(AcmStream, DamagedInputKeepsItsTimeAndTheAudioBehindIt) {
+    // Noise where coded audio should be, then good audio: the stream goes on, the noise keeps its
+    // length (as silence where the decoder refuses it) and the good audio decodes behind it.
+    Bytes noise(8192);
+    for (size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    }
+    for (const uint16_t tag : {wavetag::ImaAdpcm, wavetag::MsAdpcm, wavetag::Gsm610}) {
+        SCOPED_TRACE(tag);
+        const uint16_t channels = tag == wavetag::Gsm610 ? 1 : 2;
+        const uint32_t rate = tag == wavetag::Gsm610 ? 8000 : 48000;
+        const Bytes format = Suggested(tag, channels, rate);
+        const Bytes pcmFormat = Pcm16Format(rate, channels).Bytes();
+        const WaveFormatEx h = WaveFormatEx::Read(format);
+        const size_t blocks = noise.size() / h.nBlockAlign;
+        Bytes coded(noise.begin(),
+                    noise.begin() + static_cast<std::ptrdiff_t>(blocks * h.nBlockAlign));
+        const Bytes pcm = test::TonePcm16(rate, channels, rate);
+        const Bytes good = Convert(pcmFormat, format, pcm, 20000);
+        coded.insert(coded.end(), good.begin(), good.end());
+        const auto decoded = test::Samples16(Convert(format, pcmFormat, coded, 4096));
+        const auto clean = test::Samples16(Convert(format, pcmFormat, good, 4096));
+        const size_t noiseSamples = blocks * GetLE16(&format[18]) * channels;
+        ASSERT_EQ(decoded.size(), noiseSamples + clean.size());
+        const std::vector<int16_t> behind(
+            decoded.begin() + static_cast<std::ptrdiff_t>(noiseSamples), decoded.end());
+        // The decoder's state after noise settles within a few blocks (GSM) or at once (ADPCM).
+        EXPECT_GE(test::SnrDb(clean, behind, channels, 0, rate / 2, rate / 2 - 1000), 40);
+    }
+    for (const uint16_t tag : {wavetag::MpegLayer3, wavetag::MpegLayer2}) {
+        SCOPED_TRACE(tag);
+        const Bytes format = Suggested(tag, 2, 48000);
+        const Bytes pcmFormat = Pcm16Format(48000, 2).Bytes();
+        const Bytes pcm = test::TonePcm16(48000, 2, 48000);
+        Bytes coded = noise;
+        const Bytes good = Convert(pcmFormat, format, pcm, 20000);
+        coded.insert(coded.end(), good.begin(), good.end());
+        const auto decoded = test::Samples16(Convert(format, pcmFormat, coded, 4096));
+        const auto clean = test::Samples16(Convert(format, pcmFormat, good, 4096));
+        ASSERT_GE(decoded.size(), clean.size() - 2 * 1152 * 2) << "at most a frame or two lost";
+        // The end of the good audio, aligned from the end of both.
+        const size_t tail = 20000;
+        const std::vector<int16_t> a(clean.end() - tail, clean.end());
+        const std::vector<int16_t> b(decoded.end() - tail, decoded.end());
+        EXPECT_GE(test::SnrDb(a, b, 2, 0, 0, tail / 2 - 10), 40);
+    }
+}
+
 TEST(AcmStream, RefusesPairsItCannotConvert) {
     const Bytes pcm44 = Pcm16Format(44100, 2).Bytes();
     struct Case {
