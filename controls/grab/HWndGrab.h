@@ -8,9 +8,14 @@
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/copydata.h"
 #include "platform/propbag.h"
+
+class QAction;
+class QMenu;
 
 namespace corvane {
 
@@ -94,6 +99,20 @@ class HWndGrab : public QLabel {
 
     // Handles one copy-data record for the window; returns the message's answer.
     int32_t HandleCopyData(const platform::CopyDataRecord& record);
+
+    // Owner-drawn icon menus (MenuItems.h; defined in HWndGrabMenus.cpp). AddPopup adds an
+    // entry for an item of a menu and returns its handle; `disIcon` is not used, the greyed
+    // picture is built from `Icon` (nullopt: no picture object).
+    int32_t AddPopup(QWidget* hMenu, QMenu* hSubMenu, QAction* menuItemID,
+                     const std::string& Caption, const std::optional<platform::StdPicture>& Icon,
+                     const std::optional<platform::StdPicture>& disIcon = std::nullopt);
+    // The item `menuNum` (from 0) of the drop-down menu `subMenu` (from 0) of the form's menu bar.
+    void AddMenuItem(int32_t subMenu, int32_t menuNum, const std::string& Caption,
+                     const std::optional<platform::StdPicture>& Icon,
+                     const std::optional<platform::StdPicture>& disIcon = std::nullopt);
+    void ClearMenuItem(int32_t& hClear);
+    // Makes the entries not yet finalised owner-drawn, then attaches to the form's window.
+    void FinaliseMenus();
 
   signals:
     void CopyDataReceived(const corvane::platform::CopyDataRecord*& lParam, int32_t& retCode);

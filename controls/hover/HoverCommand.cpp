@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include "common/MouseArgs.h"
 #include "common/WindowHelpers.h"
 #include "platform/cp1252.h"
 #include "platform/vberr.h"
@@ -462,31 +463,26 @@ bool HoverCommand::InDropPart(const QPointF& pos) const {
     return dropMenu_ != nullptr && pos.x() >= width() - dropMenu_->DropArrowWidth;
 }
 
-HoverCommand::MouseArgs HoverCommand::ArgsOf(const QMouseEvent& event, bool changedButton) const {
-    MouseArgs args;
-    args.drop = InDropPart(event.position());
-    args.button = platform::MouseButtonMask(changedButton ? event.button() : event.buttons());
-    args.shift = platform::ShiftMask(event.modifiers());
-    args.x = ToTwips(event.position().x());
-    args.y = ToTwips(event.position().y());
-    return args;
+HoverCommand::PartMouseArgs HoverCommand::ArgsOf(const QMouseEvent& event) const {
+    return {InDropPart(event.position()), MouseArgsOf(event)};
 }
 
-bool HoverCommand::RaiseMouseEvent(MouseKind kind, const MouseArgs& a) {
+bool HoverCommand::RaiseMouseEvent(MouseKind kind, const PartMouseArgs& part) {
+    const MouseArgs& a = part.args;
     QPointer<HoverCommand> self(this);
     inMouseEvent_ = true;
     switch (kind) {
         case MouseKind::Down:
-            a.drop ? emit DropMenuMouseDown(a.button, a.shift, a.x, a.y)
-                   : emit MouseDown(a.button, a.shift, a.x, a.y);
+            part.drop ? emit DropMenuMouseDown(a.Button, a.Shift, a.X, a.Y)
+                      : emit MouseDown(a.Button, a.Shift, a.X, a.Y);
             break;
         case MouseKind::Move:
-            a.drop ? emit DropMenuMouseMove(a.button, a.shift, a.x, a.y)
-                   : emit MouseMove(a.button, a.shift, a.x, a.y);
+            part.drop ? emit DropMenuMouseMove(a.Button, a.Shift, a.X, a.Y)
+                      : emit MouseMove(a.Button, a.Shift, a.X, a.Y);
             break;
         case MouseKind::Up:
-            a.drop ? emit DropMenuMouseUp(a.button, a.shift, a.x, a.y)
-                   : emit MouseUp(a.button, a.shift, a.x, a.y);
+            part.drop ? emit DropMenuMouseUp(a.Button, a.Shift, a.X, a.Y)
+                      : emit MouseUp(a.Button, a.Shift, a.X, a.Y);
             break;
     }
     if (!self) {
@@ -504,7 +500,7 @@ void HoverCommand::EndMouseEvent(hcState otherwise) {
 
 void HoverCommand::mousePressEvent(QMouseEvent* event) {
     pointerInside_ = true;
-    const MouseArgs args = ArgsOf(*event, true);
+    const PartMouseArgs args = ArgsOf(*event);
     hoverState_ = hcdown;
     Repaint();
     if (RaiseMouseEvent(MouseKind::Down, args)) {
@@ -519,7 +515,7 @@ void HoverCommand::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     pointerInside_ = true;
-    const MouseArgs args = ArgsOf(*event, false);
+    const PartMouseArgs args = ArgsOf(*event);
     const hcState wanted = event->buttons() != Qt::NoButton ? hcdown : hcHover;
     if (hoverState_ != wanted) {
         hoverState_ = wanted;
@@ -534,7 +530,7 @@ void HoverCommand::mouseReleaseEvent(QMouseEvent* event) {
     if (!rect().contains(event->position().toPoint())) {
         return;  // released elsewhere: the button does not see it
     }
-    const MouseArgs args = ArgsOf(*event, true);
+    const PartMouseArgs args = ArgsOf(*event);
     if (style_ == hcCheckbox) {
         value_ = !value_;
     } else if (style_ == hcOption) {
@@ -545,7 +541,7 @@ void HoverCommand::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     EndMouseEvent(hcHover);
-    if (args.button == 1) {
+    if (args.args.Button == 1) {
         if (args.drop) {
             emit DropMenuClick();
         } else {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "common/MouseArgs.h"
 #include "controls/hover/HoverLayout.h"
 #include "controls/hover/HoverTheme.h"
 #include "controls/hover/HoverTypes.h"
@@ -200,17 +201,14 @@ class HoverCommand : public QWidget {
     void RaiseAccessKeyClick();
 
     // Input.
-    struct MouseArgs {
+    struct PartMouseArgs {
         bool drop = false;  // over the drop part
-        int16_t button = 0;
-        int16_t shift = 0;
-        float x = 0;  // twips
-        float y = 0;
+        MouseArgs args;
     };
     enum class MouseKind { Down, Move, Up };
-    MouseArgs ArgsOf(const QMouseEvent& event, bool changedButton) const;
+    PartMouseArgs ArgsOf(const QMouseEvent& event) const;
     // Raises the event of the main or the drop part; false when the handler ended the button.
-    bool RaiseMouseEvent(MouseKind kind, const MouseArgs& args);
+    bool RaiseMouseEvent(MouseKind kind, const PartMouseArgs& part);
     // The state after a mouse event: normal when the pointer left during it.
     void EndMouseEvent(hcState otherwise);
     bool InDropPart(const QPointF& pos) const;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/MouseArgs.h"
 #include "common/WindowHelpers.h"
 #include "platform/cp1252.h"
 #include "platform/droparrow.h"
@@ -36,10 +37,6 @@ constexpr int kButtonInset = 30 / kTwipsPerPixel;
 int Pixels(int twips) {
     return twips / kTwipsPerPixel;
 }
-float Twips(qreal pixels) {
-    return static_cast<float>(pixels * kTwipsPerPixel);
-}
-
 [[noreturn]] void Refuse(const char* property) {
     RaiseError(vberr::InvalidPropertyValue, std::string(kSource) + "." + property);
 }
@@ -507,21 +504,18 @@ bool Quellar::KeyReleased(QKeyEvent* event) {
 }
 
 void Quellar::mousePressEvent(QMouseEvent* event) {
-    emit MouseDown(platform::MouseButtonMask(event->button()),
-                   platform::ShiftMask(event->modifiers()), Twips(event->position().x()),
-                   Twips(event->position().y()));
+    const MouseArgs a = MouseArgsOf(*event);
+    emit MouseDown(a.Button, a.Shift, a.X, a.Y);
 }
 
 void Quellar::mouseMoveEvent(QMouseEvent* event) {
-    emit MouseMove(platform::MouseButtonMask(event->buttons()),
-                   platform::ShiftMask(event->modifiers()), Twips(event->position().x()),
-                   Twips(event->position().y()));
+    const MouseArgs a = MouseArgsOf(*event);
+    emit MouseMove(a.Button, a.Shift, a.X, a.Y);
 }
 
 void Quellar::mouseReleaseEvent(QMouseEvent* event) {
-    emit MouseUp(platform::MouseButtonMask(event->button()),
-                 platform::ShiftMask(event->modifiers()), Twips(event->position().x()),
-                 Twips(event->position().y()));
+    const MouseArgs a = MouseArgsOf(*event);
+    emit MouseUp(a.Button, a.Shift, a.X, a.Y);
 }
 
 }  // namespace corvane
