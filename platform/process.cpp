@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -195,6 +196,11 @@ bool WaitForChild(pid_t pid, int timeoutMs, int* waitStatus) {
 }
 
 CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args) {
+    return RunCommand(program, args, CommandOptions{});
+}
+
+CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args,
+                         const CommandOptions& options) {
     CommandResult result;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -204,7 +210,11 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
     SpawnSetup setup;
     ::posix_spawn_file_actions_addopen(setup.actions(), 0, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(setup.actions(), fds[1], 1);
-    ::posix_spawn_file_actions_adddup2(setup.actions(), fds[1], 2);
+    if (options.withStderr) {
+        ::posix_spawn_file_actions_adddup2(setup.actions(), fds[1], 2);
+    } else {
+        ::posix_spawn_file_actions_addopen(setup.actions(), 2, "/dev/null", O_WRONLY, 0);
+    }
     ::posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3);
     pid_t pid = 0;
     result.spawnError = program.empty() ? ENOENT : Spawn(program, args, false, setup, pid);
@@ -214,8 +224,25 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
         return result;
     }
     const auto state = StartReaper(pid);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeoutMs);
     char buf[4096];
     for (;;) {
+        if (options.timeoutMs >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd pfd{fds[0], POLLIN, 0};
+            const int ready =
+                left.count() > 0 ? ::poll(&pfd, 1, static_cast<int>(left.count())) : 0;
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            if (ready == 0) {
+                ::kill(pid, SIGKILL);
+                result.timedOut = true;
+                break;
+            }
+        }
         const ssize_t n = ::read(fds[0], buf, sizeof buf);
         if (n < 0 && errno == EINTR) {
             continue;
@@ -223,13 +250,24 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
         if (n <= 0) {
             break;
         }
-        const size_t room = 64 * 1024 - result.output.size();
+        const size_t room = options.maxOutput - result.output.size();
+        if (static_cast<size_t>(n) > room) {
+            result.truncated = true;
+        }
         result.output.append(buf, std::min(room, static_cast<size_t>(n)));
     }
     ::close(fds[0]);
     int status = 0;
+    if (options.timeoutMs >= 0 && !result.timedOut) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (!WaitState(*state, static_cast<int>(std::max<int64_t>(left.count(), 0)), &status)) {
+            ::kill(pid, SIGKILL);
+            result.timedOut = true;
+        }
+    }
     WaitState(*state, -1, &status);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = WIFEXITED(status) && !result.timedOut ? WEXITSTATUS(status) : -1;
     return result;
 }
 

@@ -26,13 +26,23 @@ pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& a
 bool WaitForChild(pid_t pid, int timeoutMs, int* waitStatus = nullptr);
 
 struct CommandResult {
-    int spawnError = 0;  // errno when the program could not be started
-    int exitCode = -1;   // the exit code; -1 when it ended by a signal or did not start
-    std::string output;  // stdout and stderr together, at most the first 64 KiB
+    int spawnError = 0;      // errno when the program could not be started
+    int exitCode = -1;       // the exit code; -1 when it ended by a signal or did not start
+    std::string output;      // what was captured, at most CommandOptions::maxOutput bytes
+    bool truncated = false;  // the program wrote more than maxOutput bytes
+    bool timedOut = false;   // the program was killed when its time ran out
 };
 
-// Runs a program to its end with stdin from /dev/null and its output captured.
+struct CommandOptions {
+    size_t maxOutput = 64 * 1024;
+    bool withStderr = true;  // else stderr goes to /dev/null and only stdout is captured
+    int timeoutMs = -1;      // negative: as long as it takes; else the program is then killed
+};
+
+// Runs a program to its end with stdin from /dev/null and its stdout and stderr captured.
 CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args);
+CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args,
+                         const CommandOptions& options);
 
 struct RunningProgram {
     pid_t pid = 0;

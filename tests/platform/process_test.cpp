@@ -123,6 +123,35 @@ TEST(RunCommand, CapturesOutputAndExitCode) {
     EXPECT_EQ(RunCommand(dir.file("none"), {}).spawnError, ENOENT);
 }
 
+TEST(RunCommand, OptionsLimitWhatIsCapturedAndHowLongItRuns) {
+    TempDir dir;
+    const std::string talk = MakeScript(dir, "talk", "echo out; echo err >&2; echo more\n");
+    CommandOptions stdoutOnly;
+    stdoutOnly.withStderr = false;
+    CommandResult r = RunCommand(talk, {}, stdoutOnly);
+    EXPECT_EQ(r.output, "out\nmore\n");
+    EXPECT_FALSE(r.truncated);
+    EXPECT_EQ(r.exitCode, 0);
+
+    CommandOptions small;
+    small.maxOutput = 5;
+    r = RunCommand(talk, {}, small);
+    EXPECT_EQ(r.output, "out\ne");
+    EXPECT_TRUE(r.truncated);
+
+    // A program that outlives its time is killed and reported, with or without output open.
+    int n = 0;
+    for (const char* body : {"exec sleep 600\n", "exec sleep 600 >/dev/null\n"}) {
+        const std::string sleeper = MakeScript(dir, "sleeper" + std::to_string(++n), body);
+        CommandOptions brief;
+        brief.withStderr = false;
+        brief.timeoutMs = 50;
+        r = RunCommand(sleeper, {}, brief);
+        EXPECT_TRUE(r.timedOut) << body;
+        EXPECT_EQ(r.exitCode, -1) << body;
+    }
+}
+
 TEST(KernelVersion, ReadsTheRelease) {
     const KernelVersion v = ReadKernelVersion();
     EXPECT_GT(v.major, 2);
