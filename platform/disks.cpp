@@ -3,7 +3,10 @@
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -62,6 +65,26 @@ bool IsRemovableDevice(const std::string& device) {
         flag = ReadText(base + "/../removable");
     }
     return !flag.empty() && flag[0] == '1';
+}
+
+// The nearest existing folder or file of the path, made absolute with links resolved; "" for none.
+std::string NearestExisting(const std::string& path) {
+    std::string probe = path.empty() ? std::string(".") : path;
+    char resolved[PATH_MAX];
+    while (::realpath(probe.c_str(), resolved) == nullptr) {
+        const size_t slash = probe.find_last_of('/');
+        if (probe == "/" || slash == std::string::npos) {
+            return {};
+        }
+        probe = slash == 0 ? "/" : probe.substr(0, slash);
+    }
+    return resolved;
+}
+
+bool IsUnder(const std::string& path, const std::string& mountPoint) {
+    return mountPoint == "/" ||
+           (path.rfind(mountPoint, 0) == 0 &&
+            (path.size() == mountPoint.size() || path[mountPoint.size()] == '/'));
 }
 
 bool IsFolder(const std::string& path) {
@@ -149,6 +172,36 @@ std::vector<Drive> MountedDrives() {
         drives.push_back({m.mountPoint, m.fsType, type});
     }
     return drives;
+}
+
+int32_t DriveTypeOfPath(const std::string& path) {
+    const std::string existing = NearestExisting(path);
+    struct stat st {};
+    if (existing.empty() || ::stat(existing.c_str(), &st) != 0) {
+        return drivetype::NoRootDir;
+    }
+    const std::string device =
+        std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    // The latest mount with the longest mount point above the path, preferring the path's own
+    // device (some file systems, such as subvolumes, report other device numbers).
+    const auto mounts = ParseMountInfo(ReadText("/proc/self/mountinfo"));
+    const MountEntry* best = nullptr;
+    for (bool sameDevice : {true, false}) {
+        for (const MountEntry& m : mounts) {
+            if ((!sameDevice || m.device == device) && IsUnder(existing, m.mountPoint) &&
+                (best == nullptr || m.mountPoint.size() >= best->mountPoint.size())) {
+                best = &m;
+            }
+        }
+        if (best != nullptr) {
+            break;
+        }
+    }
+    if (best == nullptr) {
+        return drivetype::NoRootDir;
+    }
+    const bool blockDevice = best->source.rfind("/dev/", 0) == 0;
+    return DriveTypeOf(best->fsType, blockDevice && IsRemovableDevice(best->device));
 }
 
 }  // namespace corvane::platform

@@ -54,4 +54,8 @@ struct Drive {
 // systems and mounts of single files are left out.
 std::vector<Drive> MountedDrives();
 
+// The drive type of the file system that holds `path` (a path that does not exist yet: its
+// nearest existing parent); Unknown for kernel file systems, NoRootDir when nothing holds it.
+int32_t DriveTypeOfPath(const std::string& path);
+
 }  // namespace corvane::platform

@@ -1,4 +1,4 @@
-// The audio buffer library's level scans and scaling.
+// The audio buffer library's level scans, scaling and channel selection.
 #include "platform/sonvel.h"
 
 #include <algorithm>
@@ -79,6 +79,22 @@ int32_t AudioScaleBuffer(std::span<uint8_t> buffer, int32_t channels, int32_t pe
                 static_cast<uint16_t>(static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0))));
     }
     return 0;
+}
+
+int32_t SetBufferChannelMode(std::span<uint8_t> buffer, int32_t channels, int32_t channelMode) {
+    if (channels != 2 || (channelMode != 0 && channelMode != 1)) {
+        return 0;
+    }
+    const std::size_t frame = FrameBytes(channels);
+    const std::size_t frames = buffer.size() / frame;
+    const std::size_t from = channelMode == 0 ? 0 : 2;
+    const std::size_t to = 2 - from;
+    uint8_t* p = buffer.data();
+    for (std::size_t i = 0; i < frames; ++i, p += frame) {
+        p[to] = p[from];
+        p[to + 1] = p[from + 1];
+    }
+    return static_cast<int32_t>(frames);
 }
 
 }  // namespace corvane::platform

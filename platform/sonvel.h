@@ -1,5 +1,5 @@
 // The audio buffer library's operations on buffers of 16-bit little-endian samples, interleaved
-// when there is more than one channel: level scans and scaling.
+// when there is more than one channel: level scans, scaling and channel selection.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +24,11 @@ int32_t AudioScanBufferForSampleAboveThreshold(std::span<const uint8_t> buffer, 
 // Multiplies every sample of every whole frame by percent / 100 (a negative percent counts as 0),
 // rounded to the nearest (halves to even) and limited to -32768..32767. Returns 0.
 int32_t AudioScaleBuffer(std::span<uint8_t> buffer, int32_t channels, int32_t percent);
+
+// Puts one channel of 16-bit stereo on both channels, in place, so that a later mix down to one
+// channel (which averages the two) keeps that channel alone: mode 0 copies left onto right, mode 1
+// right onto left; mode 2 (both) and any other mode change nothing. Only whole frames are touched,
+// and buffers of any other channel count are left as they are. Returns the frames changed.
+int32_t SetBufferChannelMode(std::span<uint8_t> buffer, int32_t channels, int32_t channelMode);
 
 }  // namespace corvane::platform
