@@ -17,7 +17,9 @@
 
 namespace corvane {
 
-bool CheckInternetExplorerVersion(bool /*showMessage*/) { return true; }
+bool CheckInternetExplorerVersion(bool /*showMessage*/) {
+    return true;
+}
 
 namespace {
 bool InClass(unsigned char c, int32_t mode) {
@@ -88,16 +90,23 @@ std::string TrimAtNull(std::string_view text) {
     return std::string(nul == std::string_view::npos ? text : text.substr(0, nul));
 }
 
-int32_t MinLong(int32_t a, int32_t b) { return a < b ? a : b; }
-int32_t MaxLong(int32_t a, int32_t b) { return a > b ? a : b; }
-double MinDouble(double a, double b) { return b < a ? b : a; }
+int32_t MinLong(int32_t a, int32_t b) {
+    return a < b ? a : b;
+}
+int32_t MaxLong(int32_t a, int32_t b) {
+    return a > b ? a : b;
+}
+double MinDouble(double a, double b) {
+    return b < a ? b : a;
+}
 int32_t ClampLong(int32_t value, int32_t low, int32_t high) {
     return MinLong(MaxLong(value, low), high);
 }
 
 std::string ConvertToBase(int32_t number, int32_t base) {
     if (base < 2 || base > 36) {
-        RaiseError(vbObjectError + 1024, "Number Base Conversion", "Bases must be between 2 and 36");
+        RaiseError(vbObjectError + 1024, "Number Base Conversion",
+                   "Bases must be between 2 and 36");
     }
     // 64 bits, so that the most negative 32-bit number can be made positive.
     int64_t value = number;
@@ -116,7 +125,8 @@ std::string ConvertToBase(int32_t number, int32_t base) {
 
 int32_t ConvertFromBase(std::string_view digits, int32_t base) {
     if (base < 2 || base > 36) {
-        RaiseError(vbObjectError + 1024, "Number Base Conversion", "Bases must be between 2 and 36");
+        RaiseError(vbObjectError + 1024, "Number Base Conversion",
+                   "Bases must be between 2 and 36");
     }
     const std::string upper = UCase(digits);
     int64_t value = 0;
@@ -173,7 +183,9 @@ std::string GetLocalComputerName() {
     return UCase(name);
 }
 
-bool SocketsInitialize() { return true; }
+bool SocketsInitialize() {
+    return true;
+}
 void SocketsCleanup() {}
 
 std::string GetHostNameFromIP(const std::string& address) {

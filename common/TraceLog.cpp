@@ -36,7 +36,8 @@ std::string TimeText(const platform::ClockReading& at) {
 }
 
 void AppendLine(const std::string& path, const std::string& line) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0640);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0640);
     if (fd < 0) {
         return;
     }
@@ -46,11 +47,21 @@ void AppendLine(const std::string& path, const std::string& line) {
 }
 }  // namespace
 
-void SetTraceLevel(int32_t level) { State().level = level; }
-int32_t TraceLevel() { return State().level; }
-int32_t TraceDepth() { return State().depth; }
-void SetTraceStem(const std::string& stem) { State().stem = stem; }
-void ResetTraceDepth() { State().depth = 0; }
+void SetTraceLevel(int32_t level) {
+    State().level = level;
+}
+int32_t TraceLevel() {
+    return State().level;
+}
+int32_t TraceDepth() {
+    return State().depth;
+}
+void SetTraceStem(const std::string& stem) {
+    State().stem = stem;
+}
+void ResetTraceDepth() {
+    State().depth = 0;
+}
 
 void TraceLog(const std::string& message, int32_t level) {
     TraceLogWrite(message, level, trace::None, {});

@@ -11,8 +11,8 @@ namespace corvane {
 // Indent actions.
 namespace trace {
 inline constexpr int32_t None = 0;
-inline constexpr int32_t Indent = 1;    // after the line: depth + 1
-inline constexpr int32_t Outdent = 2;   // before the line: depth - 1, not below 0
+inline constexpr int32_t Indent = 1;      // after the line: depth + 1
+inline constexpr int32_t Outdent = 2;     // before the line: depth - 1, not below 0
 inline constexpr int32_t ResetDepth = 3;  // before the line: depth 0
 }  // namespace trace
 

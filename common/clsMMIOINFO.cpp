@@ -26,6 +26,8 @@ void clsMMIOINFO::setAdwInfo(int16_t index, int32_t value) {
     info_[static_cast<size_t>(index)] = value;
 }
 
-std::unique_ptr<clsMMIOINFO> clsMMIOINFO::Copy() const { return std::make_unique<clsMMIOINFO>(*this); }
+std::unique_ptr<clsMMIOINFO> clsMMIOINFO::Copy() const {
+    return std::make_unique<clsMMIOINFO>(*this);
+}
 
 }  // namespace corvane

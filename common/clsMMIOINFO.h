@@ -8,7 +8,7 @@
 namespace corvane {
 
 class clsMMIOINFO {
-public:
+  public:
     int32_t dwFlags = 0;
     int32_t fccIOProc = 0;
     int32_t pIOProc = 0;
@@ -31,7 +31,7 @@ public:
 
     std::unique_ptr<clsMMIOINFO> Copy() const;
 
-private:
+  private:
     std::array<int32_t, 4> info_{};
 };
 

@@ -9,7 +9,7 @@
 namespace corvane {
 
 class clsQVErr {
-public:
+  public:
     int32_t Number = 0;
     std::string Source;
     std::string Description;

@@ -18,7 +18,9 @@ AppInfo& Info() {
 }
 }  // namespace
 
-const AppInfo& App() { return Info(); }
+const AppInfo& App() {
+    return Info();
+}
 
 void SetApp(const AppInfo& info) {
     Info() = info;

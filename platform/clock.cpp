@@ -49,12 +49,18 @@ int32_t WeekdayOfDaySerial(int32_t daySerial) {
     return w + 1;
 }
 
-int32_t ClockReading::Hour() const { return static_cast<int32_t>(seconds / 3600.0); }
+int32_t ClockReading::Hour() const {
+    return static_cast<int32_t>(seconds / 3600.0);
+}
 int32_t ClockReading::Minute() const {
     return static_cast<int32_t>(std::fmod(seconds, 3600.0) / 60.0);
 }
-int32_t ClockReading::Second() const { return static_cast<int32_t>(std::fmod(seconds, 60.0)); }
-double ClockReading::Serial() const { return day + seconds / 86400.0; }
+int32_t ClockReading::Second() const {
+    return static_cast<int32_t>(std::fmod(seconds, 60.0));
+}
+double ClockReading::Serial() const {
+    return day + seconds / 86400.0;
+}
 
 namespace {
 ClockReading SystemNow() {
@@ -72,7 +78,9 @@ ClockReading Now() {
     return source ? source->Now() : SystemNow();
 }
 
-void SetClockSource(const ClockSource* source) { g_source.store(source); }
+void SetClockSource(const ClockSource* source) {
+    g_source.store(source);
+}
 
 TestClock::TestClock(int32_t day, double seconds) {
     Set(day, seconds);

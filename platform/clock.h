@@ -32,7 +32,7 @@ struct ClockReading {
 };
 
 class ClockSource {
-public:
+  public:
     virtual ~ClockSource() = default;
     virtual ClockReading Now() const = 0;
 };
@@ -45,7 +45,7 @@ void SetClockSource(const ClockSource* source);
 
 // A clock that tests set and advance by hand; installs itself while it lives.
 class TestClock : public ClockSource {
-public:
+  public:
     TestClock(int32_t day = 36526, double seconds = 0.0);
     ~TestClock() override;
     TestClock(const TestClock&) = delete;
@@ -56,7 +56,7 @@ public:
     // Moves the clock forward, carrying into the next day.
     void Advance(double seconds);
 
-private:
+  private:
     ClockReading reading_;
 };
 

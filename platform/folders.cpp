@@ -88,8 +88,8 @@ std::string ProgramFolder() {
 
 std::string RuntimeFolder() {
     std::string base = Env("XDG_RUNTIME_DIR");
-    std::string dir = base.empty() ? "/tmp/corvane-" + std::to_string(::getuid())
-                                   : JoinPath(base, "corvane");
+    std::string dir =
+        base.empty() ? "/tmp/corvane-" + std::to_string(::getuid()) : JoinPath(base, "corvane");
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
         RaiseErrno(errno, "platform.RuntimeFolder", dir, true);
     }

@@ -100,7 +100,9 @@ int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& titl
     return ShowQtBox(rec);
 }
 
-void SetMsgBoxResponder(MsgBoxResponder responder) { Responder() = std::move(responder); }
+void SetMsgBoxResponder(MsgBoxResponder responder) {
+    Responder() = std::move(responder);
+}
 
 MsgBoxRecorder::MsgBoxRecorder(std::function<int32_t(const MsgBoxRecord&)> answer)
     : answer_(std::move(answer)) {
@@ -110,10 +112,14 @@ MsgBoxRecorder::MsgBoxRecorder(std::function<int32_t(const MsgBoxRecord&)> answe
     });
 }
 
-MsgBoxRecorder::~MsgBoxRecorder() { SetMsgBoxResponder({}); }
+MsgBoxRecorder::~MsgBoxRecorder() {
+    SetMsgBoxResponder({});
+}
 
 namespace {
-bool HaveGui() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+bool HaveGui() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
 }  // namespace
 
 ArrowPointerScope::ArrowPointerScope() : active_(HaveGui()) {

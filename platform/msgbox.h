@@ -43,7 +43,8 @@ struct MsgBoxRecord {
 int32_t DefaultMsgBoxResult(int32_t style);
 
 // Shows a modal box and returns the button pressed. An empty title shows the program's title.
-int32_t MsgBox(const std::string& prompt, int32_t style = mb::OKOnly, const std::string& title = {});
+int32_t MsgBox(const std::string& prompt, int32_t style = mb::OKOnly,
+               const std::string& title = {});
 
 // Replaces the boxes of the process (tests); an empty function restores real boxes.
 using MsgBoxResponder = std::function<int32_t(const MsgBoxRecord&)>;
@@ -51,7 +52,7 @@ void SetMsgBoxResponder(MsgBoxResponder responder);
 
 // Records every box while it lives and answers each with `answer` (default: the default button).
 class MsgBoxRecorder {
-public:
+  public:
     explicit MsgBoxRecorder(std::function<int32_t(const MsgBoxRecord&)> answer = {});
     ~MsgBoxRecorder();
     MsgBoxRecorder(const MsgBoxRecorder&) = delete;
@@ -60,32 +61,32 @@ public:
     const std::vector<MsgBoxRecord>& boxes() const { return boxes_; }
     void clear() { boxes_.clear(); }
 
-private:
+  private:
     std::vector<MsgBoxRecord> boxes_;
     std::function<int32_t(const MsgBoxRecord&)> answer_;
 };
 
 // Sets the default (arrow) screen pointer while it lives and restores the previous one after.
 class ArrowPointerScope {
-public:
+  public:
     ArrowPointerScope();
     ~ArrowPointerScope();
     ArrowPointerScope(const ArrowPointerScope&) = delete;
     ArrowPointerScope& operator=(const ArrowPointerScope&) = delete;
 
-private:
+  private:
     bool active_ = false;
 };
 
 // Shows the hourglass while it lives.
 class HourglassScope {
-public:
+  public:
     HourglassScope();
     ~HourglassScope();
     HourglassScope(const HourglassScope&) = delete;
     HourglassScope& operator=(const HourglassScope&) = delete;
 
-private:
+  private:
     bool active_ = false;
 };
 

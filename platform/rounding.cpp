@@ -43,7 +43,11 @@ T CheckedRound(double value, const char* source) {
 }
 }  // namespace
 
-int16_t CInt(double value) { return CheckedRound<int16_t>(value, "CInt"); }
-int32_t CLng(double value) { return CheckedRound<int32_t>(value, "CLng"); }
+int16_t CInt(double value) {
+    return CheckedRound<int16_t>(value, "CInt");
+}
+int32_t CLng(double value) {
+    return CheckedRound<int32_t>(value, "CLng");
+}
 
 }  // namespace corvane

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "platform/process.h"
 #include "platform/linetext.h"
+#include "platform/process.h"
 
 namespace corvane::platform {
 
@@ -81,8 +81,8 @@ int32_t AddUserShare(const UserShareRequest& request, std::string* diagnostic) {
         request.netProgram, {"usershare", "add", request.name, request.folder,
                              ReplaceControlChars(request.comment), request.acl, "guest_ok=n"});
     if (diagnostic != nullptr) {
-        *diagnostic =
-            ReplaceControlChars(run.spawnError != 0 ? "cannot run " + request.netProgram : run.output);
+        *diagnostic = ReplaceControlChars(run.spawnError != 0 ? "cannot run " + request.netProgram
+                                                              : run.output);
     }
     if (run.spawnError != 0) {
         return shareresult::NoNetCommand;

@@ -86,8 +86,9 @@ const std::map<int32_t, const char*>& ErrorTexts() {
         {432, "File name or class name not found during Automation operation"},
         {438, "Object doesn't support this property or method"},
         {440, "Automation error"},
-        {442, "Connection to type library or object library for remote process has been lost. "
-              "Press OK for dialog to remove reference."},
+        {442,
+         "Connection to type library or object library for remote process has been lost. "
+         "Press OK for dialog to remove reference."},
         {443, "Automation object does not have a default value"},
         {445, "Object doesn't support this action"},
         {446, "Object doesn't support named arguments"},
@@ -95,8 +96,9 @@ const std::map<int32_t, const char*>& ErrorTexts() {
         {448, "Named argument not found"},
         {449, "Argument not optional"},
         {450, "Wrong number of arguments or invalid property assignment"},
-        {451, "Property let procedure not defined and property get procedure did not return an "
-              "object"},
+        {451,
+         "Property let procedure not defined and property get procedure did not return an "
+         "object"},
         {452, "Invalid ordinal"},
         {453, "Specified DLL function not found"},
         {454, "Code resource not found"},

@@ -1,4 +1,5 @@
-// The runtime error table (numbers, standard texts, errno mapping) and the exception that carries a raised error.
+// The runtime error table (numbers, standard texts, errno mapping) and the exception that carries a
+// raised error.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +49,7 @@ int32_t ErrnoToVbError(int err, bool isPath = false);
 
 // A raised error: number, source, description, help file and help context travel with it.
 class VBError : public std::runtime_error {
-public:
+  public:
     VBError(int32_t number, std::string source, std::string description, std::string helpFile = {},
             int32_t helpContext = 0);
 

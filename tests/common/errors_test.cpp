@@ -25,8 +25,11 @@ TEST(ReportError, TextForEachCase) {
         {"while printing.", 53, current,
          "There was a problem while printing. and the error's description was reported as : "
          "\n\n\"File not found\" (53)"},
-        {"x", 53, {}, "There was a problem x and the error's description was reported as : "
-                      "\n\n\"File not found\" (0)"},
+        {"x",
+         53,
+         {},
+         "There was a problem x and the error's description was reported as : "
+         "\n\n\"File not found\" (0)"},
         {"x", vbObjectError + 7, own,
          "There was a problem x and the error's description was reported as : "
          "\n\n\"Soundcard not set.\" (-2147221497)"},

@@ -53,8 +53,13 @@ TEST(TextHelpers, BaseConversion) {
     struct Case {
         int32_t number, base;
         const char* digits;
-    } cases[] = {{-10, 2, "-1010"}, {0, 2, "0"},       {255, 16, "FF"},  {35, 36, "Z"},
-                 {36, 36, "10"},    {INT32_MIN, 16, "-80000000"}, {INT32_MAX, 2, "1111111111111111111111111111111"}};
+    } cases[] = {{-10, 2, "-1010"},
+                 {0, 2, "0"},
+                 {255, 16, "FF"},
+                 {35, 36, "Z"},
+                 {36, 36, "10"},
+                 {INT32_MIN, 16, "-80000000"},
+                 {INT32_MAX, 2, "1111111111111111111111111111111"}};
     for (const auto& c : cases) {
         EXPECT_EQ(ConvertToBase(c.number, c.base), c.digits);
         if (c.number >= 0) {

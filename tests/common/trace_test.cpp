@@ -11,7 +11,7 @@ namespace corvane {
 namespace {
 
 class TraceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("CORVANE_TRACE_DIR", dir.path().c_str(), 1);
         SetTraceStem("Halvard");

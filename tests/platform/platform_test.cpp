@@ -14,8 +14,8 @@ namespace corvane {
 namespace {
 
 TEST(Rounding, HalvesGoToTheEvenNeighbour) {
-    const std::pair<double, double> cases[] = {{0.5, 0},  {1.5, 2},   {2.5, 2},  {3.5, 4},
-                                               {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {2.4999, 2},
+    const std::pair<double, double> cases[] = {{0.5, 0},    {1.5, 2},   {2.5, 2},   {3.5, 4},
+                                               {-0.5, 0},   {-1.5, -2}, {-2.5, -2}, {2.4999, 2},
                                                {2.5001, 3}, {7, 7}};
     for (auto [in, out] : cases) {
         EXPECT_EQ(RoundHalfEven(in), out) << in;

@@ -10,7 +10,9 @@ namespace corvane::test {
 
 TempDir::TempDir() : path_(dir_.path().toStdString()) {}
 
-std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+std::string TempDir::file(const std::string& name) const {
+    return path_ + "/" + name;
+}
 
 ScopedSettingsFolder::ScopedSettingsFolder() {
     const char* current = std::getenv("CORVANE_SETTINGS_DIR");
@@ -34,6 +36,8 @@ void WriteFile(const std::string& path, const std::string& contents) {
     out << contents;
 }
 
-bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+bool FileExists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 }  // namespace corvane::test

@@ -10,13 +10,13 @@ namespace corvane::test {
 
 // A temporary folder removed with everything in it when the object dies.
 class TempDir {
-public:
+  public:
     TempDir();
     const std::string& path() const { return path_; }
     // path() + "/" + name
     std::string file(const std::string& name) const;
 
-private:
+  private:
     QTemporaryDir dir_;
     std::string path_;
 };
@@ -24,7 +24,7 @@ private:
 // Points the settings folder (CORVANE_SETTINGS_DIR) at a fresh temporary folder while it lives,
 // so that a test starts with no settings files and no registry.
 class ScopedSettingsFolder {
-public:
+  public:
     ScopedSettingsFolder();
     ~ScopedSettingsFolder();
     ScopedSettingsFolder(const ScopedSettingsFolder&) = delete;
@@ -32,7 +32,7 @@ public:
     const std::string& path() const { return dir_.path(); }
     std::string file(const std::string& name) const { return dir_.file(name); }
 
-private:
+  private:
     TempDir dir_;
     std::string saved_;
 };
