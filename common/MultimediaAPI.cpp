@@ -60,7 +60,7 @@ void ReleaseStream(StreamInfo& info) {
 
 int32_t FailOpen(StreamInfo& info, int32_t rc, const std::string& context,
                  const std::string& traceText) {
-    CheckMMResult(rc, true, context);
+    CheckMMResult(rc, info.ShowErrors, context);
     ReleaseStream(info);
     TraceLogEx("Exit OpenConversionStream: " + traceText + " failed: rc = " + std::to_string(rc), 5,
                trace::Outdent);
@@ -107,7 +107,7 @@ int32_t CloseStream(StreamInfo& info, std::vector<uint8_t>* flushed) {
         flushRc = info.StreamHandle->Finish(tail, *flushed);
         if (flushRc != 0) {
             // The stream is released all the same: nothing more can come out of it.
-            CheckMMResult(flushRc, true, "GlideCompress Convert");
+            CheckMMResult(flushRc, info.ShowErrors, "GlideCompress Convert");
             TraceLog("CloseConversionStream: flush failed: rc = " + std::to_string(flushRc), 5);
         }
     }
@@ -119,7 +119,7 @@ int32_t CloseStream(StreamInfo& info, std::vector<uint8_t>* flushed) {
     h.cbDstLength = static_cast<uint32_t>(info.estDestBufferSize);
     const int32_t rc = info.StreamHandle->UnprepareHeader(h);
     if (rc != 0) {
-        CheckMMResult(rc, true, "GlideCompress UnPrepare");
+        CheckMMResult(rc, info.ShowErrors, "GlideCompress UnPrepare");
         TraceLogEx(
             "Exit CloseConversionStream: acmUnprepareHeader failed: rc=" + std::to_string(rc), 5,
             trace::Outdent);
@@ -187,7 +187,7 @@ int32_t OpenConversionStream(StreamInfo& info, std::span<const uint8_t> sourceFo
     TraceFormats(sourceFormat, destFormat);
     if (info.StreamHandle) {
         // Opening over an open stream would drop its audio: refused, the stream stays as it is.
-        CheckMMResult(mmr::Allocated, true, "GlideCompress Open");
+        CheckMMResult(mmr::Allocated, info.ShowErrors, "GlideCompress Open");
         TraceLogEx("Exit OpenConversionStream: the stream is open already", 5, trace::Outdent);
         return mmr::Allocated;
     }
@@ -264,7 +264,7 @@ int32_t UseConversionStream(StreamInfo& info, std::span<uint8_t> buffer, int32_t
     // The source buffer holds the tail and the new bytes; the caller's buffer holds its bytes.
     if (static_cast<size_t>(bufferSize) > buffer.size() ||
         int64_t{info.BufferUsed} + bufferSize > info.SourceBufferSize) {
-        CheckMMResult(mmr::InvalidParam, true, "GlideCompress Convert");
+        CheckMMResult(mmr::InvalidParam, info.ShowErrors, "GlideCompress Convert");
         TraceLogEx("Exit UseConversionStream: BufferSize exceeds the buffers", 10, trace::Outdent);
         return mmr::InvalidParam;
     }
@@ -277,7 +277,7 @@ int32_t UseConversionStream(StreamInfo& info, std::span<uint8_t> buffer, int32_t
         std::min<int64_t>(info.estDestBufferSize, static_cast<int64_t>(buffer.size())));
     const int32_t rc = info.StreamHandle->Convert(h, kConversionFlags);
     if (rc != 0) {
-        CheckMMResult(rc, true, "GlideCompress Convert");
+        CheckMMResult(rc, info.ShowErrors, "GlideCompress Convert");
         TraceLogEx("Exit UseConversionStream: acmStreamConvert failed: rc = " + std::to_string(rc),
                    10, trace::Outdent);
         return rc;

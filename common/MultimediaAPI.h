@@ -28,6 +28,9 @@ struct StreamInfo {
     std::unique_ptr<uint8_t[]> hDestBuffer;
     uint8_t* lpDestBuffer = nullptr;
     platform::acm::StreamHeader ConversionHeader;
+    // False for a stream on the recording path: its failures are only returned (and traced), never
+    // shown in a box, and the caller reports them.
+    bool ShowErrors = true;
 };
 
 // Conversion flags of every call: whole blocks, end of data (the codec keeps its state).

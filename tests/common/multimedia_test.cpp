@@ -192,6 +192,22 @@ TEST(ConversionStream, OpenDoublesTheBuffersAndFailuresLeaveItClosed) {
     EXPECT_EQ(noSize.StreamHandle, nullptr);
 }
 
+TEST(ConversionStream, AQuietStreamReturnsItsFailuresWithoutABox) {
+    MsgBoxRecorder boxes;
+    Bytes unknown = Pcm16Format(44100, 2).Bytes();
+    unknown[0] = 0x22;
+    StreamInfo quiet;
+    quiet.ShowErrors = false;
+    quiet.SourceBufferSize = 1000;
+    EXPECT_EQ(OpenConversionStream(quiet, Pcm16Format(44100, 2).Bytes(), unknown), 512);
+    ASSERT_EQ(OpenConversionStream(quiet, Pcm16Format(8000, 1).Bytes(), Format(6, 1, 8000)), 0);
+    Bytes buffer(4 * quiet.SourceBufferSize);
+    int32_t tooMuch = static_cast<int32_t>(buffer.size());
+    EXPECT_EQ(UseConversionStream(quiet, buffer, tooMuch), 11);
+    EXPECT_EQ(CloseConversionStream(quiet), 0);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST(ConversionStream, NothingToDoLeavesTheBufferAlone) {
     Bytes buffer = {1, 2, 3, 4};
     StreamInfo closed;
