@@ -48,9 +48,8 @@ clsLogInfo DuePosition(const std::string& logPath, const clsLogInfo& segment,
                        const std::string& storageKey, const std::string& weeklySection,
                        bool archive, const KeepHoursQuestion& logHours) {
     const clsLogInfo hour = FirstSegmentOf(segment);
-    const std::string storage =
-        ReadOverride("StorageOverride", storageKey,
-                     ActionFilePath(logPath, LogInfoToBaseName(hour, false)));
+    const std::string storage = ReadOverride(
+        "StorageOverride", storageKey, ActionFilePath(logPath, LogInfoToBaseName(hour, false)));
     if (storage.size() >= 2) {
         return BaseNameToLogInfo(storage);
     }
@@ -111,11 +110,14 @@ bool WriteActionFile(const std::string& path, const ActionDates& dates) {
     bool ok = platform::WritePrivateProfileString("General", "Version",
                                                   Str(app.major) + "." + Str(app.minor), path);
     ok = platform::WritePrivateProfileString("Actiondates", "ArchiveAudioAt", dates.archiveAudioAt,
-                                             path) && ok;
+                                             path) &&
+         ok;
     ok = platform::WritePrivateProfileString("Actiondates", "DeleteAudioAt", dates.deleteAudioAt,
-                                             path) && ok;
+                                             path) &&
+         ok;
     ok = platform::WritePrivateProfileString("Actiondates", "DeleteDataAt", dates.deleteAudioAt,
-                                             path) && ok;
+                                             path) &&
+         ok;
     ok = platform::WritePrivateProfileString("Segments", "numSegs", Str(dates.numSegs), path) && ok;
     return ok;
 }

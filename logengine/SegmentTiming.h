@@ -13,9 +13,9 @@ namespace corvane {
 inline constexpr float kSegmentPrepareLeadSecs = 15.0f;
 
 struct SegmentTiming {
-    clsDate start;         // the segment's start: day and seconds since midnight
-    clsDate prepare;       // kSegmentPrepareLeadSecs before the start
-    clsLogInfo position;   // day, hour 0-23, segment number from 1
+    clsDate start;        // the segment's start: day and seconds since midnight
+    clsDate prepare;      // kSegmentPrepareLeadSecs before the start
+    clsLogInfo position;  // day, hour 0-23, segment number from 1
 };
 
 // The segment that starts at the first boundary strictly after `moment`, the hour being cut into

@@ -8,6 +8,7 @@
 #include "logengine/ActionFile.h"
 #include "platform/appinfo.h"
 #include "platform/clock.h"
+#include "tests/logengine/segmentfixture.h"
 #include "tests/support/testsupport.h"
 
 namespace corvane {
@@ -16,13 +17,7 @@ namespace {
 // 3 January 2024 is a Wednesday.
 const int32_t kWednesday = platform::DaySerialFromCivil(2024, 1, 3);
 
-clsLogInfo At(int32_t day, int16_t hour, int16_t segment) {
-    clsLogInfo info;
-    info.DaySerial = day;
-    info.HourNumber = hour;
-    info.SegmentNo = segment;
-    return info;
-}
+using test::At;
 
 std::string Base(const clsLogInfo& info) {
     return LogInfoToBaseName(info, false);
@@ -140,7 +135,8 @@ TEST(ActionFileWrite, ALaterCloseReplacesValuesAndKeepsOtherKeys) {
     test::TempDir log;
     const std::string path = ActionFilePath(log.path(), "4500010AA");
     ASSERT_TRUE(WriteActionFile(path, {"4500014AA", "4500111AA", 4}));
-    test::WriteFile(path, test::ReadFile(path) + "[StorageOverride]\r\nDeleteAudioAt=4500214AA\r\n");
+    test::WriteFile(path,
+                    test::ReadFile(path) + "[StorageOverride]\r\nDeleteAudioAt=4500214AA\r\n");
     ASSERT_TRUE(WriteActionFile(path, {"-1", "4500214AA", 60}));
     const std::string text = test::ReadFile(path);
     EXPECT_NE(text.find("ArchiveAudioAt=-1\r\n"), std::string::npos);
