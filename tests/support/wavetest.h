@@ -1,0 +1,40 @@
+// Fixtures for audio tests: sequence-numbered audio, an ALSA file-plug-in configuration, waiting on
+// the event loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace corvane::test {
+
+// 16-bit audio in which every frame tells its number: channel 0 holds the frame number, channel c
+// (frame number x 7 + 3c), all modulo 65536; so a lost, repeated, reordered or swapped frame shows.
+std::vector<uint8_t> SequenceAudio(uint64_t firstFrame, size_t frames, int channels);
+
+// Points ALSA_CONFIG_PATH of this process at a configuration whose default PCM captures from the
+// raw file `CaptureFile()` and plays into the raw file `PlaybackFile()`, through the file plug-in
+// over the null device. The null device runs faster than real time and repeats stale data past
+// the end of the capture file, so a test compares no more frames than the file holds.
+class AlsaFileConfig {
+  public:
+    explicit AlsaFileConfig(const std::string& folder);
+    const std::string& CaptureFile() const { return capture_; }
+    const std::string& PlaybackFile() const { return playback_; }
+    void SetCaptureData(const std::vector<uint8_t>& bytes) const;
+    std::vector<uint8_t> PlaybackData() const;
+
+  private:
+    std::string capture_;
+    std::string playback_;
+};
+
+// Handles events until `done` holds; false when it still does not after `timeoutMs`.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 30000);
+
+// Writes a 16-bit PCM WAV file.
+void WriteWav16(const std::string& path, int channels, int rate,
+                const std::vector<int16_t>& samples);
+
+}  // namespace corvane::test
