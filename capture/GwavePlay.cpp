@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/acm.h"
 #include "platform/msgbox.h"
 #include "platform/rounding.h"
 #include "platform/vberr.h"
@@ -25,15 +26,17 @@ constexpr int32_t kSilenceNumber = -1;
 // How long a flush waits beyond the silence's own length.
 constexpr int32_t kFlushGraceMs = 2000;
 
-int32_t BagValue(const PropertyBag& bag, const char* key, int32_t fallback) {
-    const auto it = bag.find(key);
-    return it == bag.end() ? fallback : it->second;
-}
-
-// The output format for a PCM source keeping its tag, channels and rate: the source itself.
-int32_t SuggestPlaybackFormat(const platform::WaveFormat& source, platform::WaveFormat& suggested) {
-    suggested = source;
-    return 0;
+// The codec layer's format for playing 16-bit PCM of this rate and channel count, keeping the
+// tag (PCM), the channels and the rate.
+int32_t SuggestPlaybackFormat(int32_t channels, int32_t rate, platform::WaveFormatEx& suggested) {
+    std::vector<uint8_t> block;
+    const int32_t result =
+        platform::acm::SuggestFormat(platform::wavetag::PCM, static_cast<uint16_t>(channels),
+                                     static_cast<uint32_t>(rate), block);
+    if (result == 0) {
+        suggested = platform::WaveFormatEx::Read(block);
+    }
+    return result;
 }
 
 // A rounded byte count, or 0 where it is out of the 32-bit range (the allocation then fails).
@@ -44,9 +47,7 @@ int32_t ByteCount(double bytes) {
 }  // namespace
 
 GwavePlay::GwavePlay(GwavePlayEvents* events)
-    : events_(events), window_([this](intptr_t h, uint32_t m, uintptr_t w, intptr_t l) {
-          return fnWindowProc(h, m, w, l);
-      }) {
+    : GwaveControl(gwmsg::MM_WOM_DONE, gwmsg::PlayBuffer), events_(events) {
     silence_.dwUser = kSilenceNumber;
 }
 
@@ -68,50 +69,39 @@ void GwavePlay::InitProperties() {
     synchronousAudioLevelEvents_ = false;
 }
 
-void GwavePlay::ReadProperties(const PropertyBag& bag) {
+void GwavePlay::ReadProperties(const platform::PropertyBag& bag) {
     // ReportErrors first, so that a host that keeps it off sees no box for a stored value.
-    setReportErrors(BagValue(bag, "ReportErrors", -1) != 0);
-    setWaveBufferLengthms(BagValue(bag, "WaveBufferLengthms", 250));
-    setNumberWaveBuffers(BagValue(bag, "NumberWaveBuffers", 4));
-    setNumberChannels(BagValue(bag, "NumberChannels", 2));
-    setSampleRate(BagValue(bag, "SampleRate", 44100));
-    setWaveDeviceNumber(BagValue(bag, "WaveDeviceNumber", 0));
-    setDirectXMode(BagValue(bag, "DirectXMode", 0) != 0);
+    setReportErrors(bag.ReadBool("ReportErrors", true));
+    setWaveBufferLengthms(bag.ReadInt32("WaveBufferLengthms", 250));
+    setNumberWaveBuffers(bag.ReadInt32("NumberWaveBuffers", 4));
+    setNumberChannels(bag.ReadInt32("NumberChannels", 2));
+    setSampleRate(bag.ReadInt32("SampleRate", 44100));
+    setWaveDeviceNumber(bag.ReadInt32("WaveDeviceNumber", 0));
+    setDirectXMode(bag.ReadBool("DirectXMode", false));
     raiseAudioLevelEvents_ =
-        static_cast<enRLCE>(BagValue(bag, "RaiseLevelChangeEvents", rleNoEvents));
-    synchronousAudioLevelEvents_ = BagValue(bag, "SynchronousAudioLevelEvents", 0) != 0;
-    sampleAudioLevel_ = BagValue(bag, "SampleAudioLevel", -1) != 0;
+        static_cast<enRLCE>(bag.ReadInt32("RaiseLevelChangeEvents", rleNoEvents));
+    synchronousAudioLevelEvents_ = bag.ReadBool("SynchronousAudioLevelEvents", false);
+    sampleAudioLevel_ = bag.ReadBool("SampleAudioLevel", true);
 }
 
-void GwavePlay::WriteProperties(PropertyBag& bag) const {
-    bag["WaveDeviceNumber"] = waveDeviceNumber_;
-    bag["SampleRate"] = sampleRate_;
-    bag["NumberChannels"] = numberChannels_;
-    bag["WaveBufferLengthms"] = waveBufferLengthms_;
-    bag["NumberWaveBuffers"] = numberWaveBuffers_;
-    bag["RaiseLevelChangeEvents"] = raiseAudioLevelEvents_;
-    bag["SynchronousAudioLevelEvents"] = BagBool(synchronousAudioLevelEvents_);
-    bag["SampleAudioLevel"] = BagBool(sampleAudioLevel_);
-    bag["ReportErrors"] = BagBool(reportErrors_);
-    bag["DirectXMode"] = BagBool(directXMode_);
+void GwavePlay::WriteProperties(platform::PropertyBag& bag) const {
+    bag.WriteProperty("WaveDeviceNumber", waveDeviceNumber_, int32_t{0});
+    bag.WriteProperty("SampleRate", sampleRate_, int32_t{44100});
+    bag.WriteProperty("NumberChannels", numberChannels_, int32_t{2});
+    bag.WriteProperty("WaveBufferLengthms", waveBufferLengthms_, int32_t{250});
+    bag.WriteProperty("NumberWaveBuffers", numberWaveBuffers_, int32_t{4});
+    bag.WriteProperty("RaiseLevelChangeEvents", static_cast<int32_t>(raiseAudioLevelEvents_),
+                      int32_t{rleNoEvents});
+    bag.WriteProperty("SynchronousAudioLevelEvents", synchronousAudioLevelEvents_, false);
+    bag.WriteProperty("SampleAudioLevel", sampleAudioLevel_, true);
+    bag.WriteProperty("ReportErrors", reportErrors_, true);
+    bag.WriteProperty("DirectXMode", directXMode_, false);
 }
 
 void GwavePlay::setWaveDeviceNumber(int32_t value) {
     if (CheckWaveDeviceNumber(value, platform::WaveDeviceCount(platform::WaveDirection::Output),
                               reportErrors_)) {
         waveDeviceNumber_ = value;
-    }
-}
-
-void GwavePlay::setSampleRate(int32_t value) {
-    if (CheckSampleRate(value, reportErrors_)) {
-        sampleRate_ = value;
-    }
-}
-
-void GwavePlay::setNumberChannels(int32_t value) {
-    if (CheckNumberChannels(value, reportErrors_)) {
-        numberChannels_ = value;
     }
 }
 
@@ -181,34 +171,23 @@ void GwavePlay::RaisePlayerError(int32_t code) {
     }
 }
 
-// Reports a driver step; true when it succeeded, else after raising PlayerError.
-bool GwavePlay::Step(int32_t code, const std::string& context) {
-    if (ReportMmError(code, reportErrors_, context) == 0) {
-        return true;
+void GwavePlay::RaiseAudioLevelUpdate(int16_t& left, int16_t& right) {
+    if (events_ != nullptr) {
+        events_->AudioLevelUpdate(left, right);
     }
-    RaisePlayerError(code);
-    return false;
+}
+
+bool GwavePlay::IsOwnHeader(const WaveHeader* header) const {
+    return header == &silence_ || GwaveControl::IsOwnHeader(header);
 }
 
 int32_t GwavePlay::PrepareBuffers() {
     runBuffers_ = static_cast<size_t>(std::clamp(numberWaveBuffers_, 1, kMaxBuffers));
-    while (headers_.size() < runBuffers_) {
-        headers_.push_back(std::make_unique<WaveHeader>());
-    }
-    blocks_.resize(std::max(blocks_.size(), runBuffers_));
     for (size_t i = 0; i < runBuffers_; ++i) {
-        ReleaseBlock(blocks_[i]);
-        WaveHeader& header = *headers_[i];
-        header = WaveHeader{};
-        if (!AllocateBlock(blocks_[i], maxWaveBufferSize_)) {
-            if (reportErrors_) {
-                GlidewaveBox("Couldn't allocate waveform output buffer");
-            }
+        if (!SetUpHeader(i, maxWaveBufferSize_, 0, "Couldn't allocate waveform output buffer")) {
             return -1;
         }
-        header.lpData = blocks_[i].data();
-        header.dwBufferLength = static_cast<uint32_t>(maxWaveBufferSize_);
-        const int32_t result = device_->Prepare(header);
+        const int32_t result = device_->Prepare(Header(i));
         if (!Step(result, "GlidePlay Prepare - Buffersize:" + std::to_string(maxWaveBufferSize_))) {
             StopGlidewave();
             return result;
@@ -218,7 +197,7 @@ int32_t GwavePlay::PrepareBuffers() {
     silence_ = WaveHeader{};
     silence_.dwUser = kSilenceNumber;
     const int32_t silenceBytes =
-        ByteCount(format_.AvgBytesPerSec() * (flushBufferLengthms_ / 1000.0));
+        ByteCount(format_.nAvgBytesPerSec * (flushBufferLengthms_ / 1000.0));
     if (!AllocateBlock(silenceBlock_, silenceBytes)) {
         if (reportErrors_) {
             GlidewaveBox("Couldn't allocate waveform silence buffer");
@@ -240,9 +219,7 @@ int32_t GwavePlay::StartGlidewave() {
     if (status_ == statusRunning) {
         return 0;
     }
-    const platform::WaveFormat source{static_cast<uint16_t>(numberChannels_),
-                                      static_cast<uint32_t>(sampleRate_), 16};
-    int32_t result = SuggestPlaybackFormat(source, format_);
+    int32_t result = SuggestPlaybackFormat(numberChannels_, sampleRate_, format_);
     if (!Step(result, "GlidePlay Format Suggestion")) {
         return result;
     }
@@ -250,9 +227,8 @@ int32_t GwavePlay::StartGlidewave() {
     if (device_) {
         StopGlidewave();
     }
-    leftLevel_ = 0;
-    rightLevel_ = 0;
-    maxWaveBufferSize_ = ByteCount(waveBufferLengthms_ / 1000.0 * format_.AvgBytesPerSec() * 2);
+    ClearLevels();
+    maxWaveBufferSize_ = ByteCount(waveBufferLengthms_ / 1000.0 * format_.nAvgBytesPerSec * 2);
     status_ = statusInitialising;
 
     result = platform::WaveOutOpen(device_, waveDeviceNumber_ - 1, format_, this);
@@ -295,15 +271,12 @@ void GwavePlay::ResetPositions() {
 }
 
 void GwavePlay::ReleaseBuffers() {
-    for (size_t i = 0; i < headers_.size(); ++i) {
-        if (device_ && (headers_[i]->dwFlags & Prepared) != 0) {
-            Step(device_->Unprepare(*headers_[i]), "GlidePlay UnPrepare");
+    for (size_t i = 0; i < HeaderCount(); ++i) {
+        if (device_ && (Header(i).dwFlags & Prepared) != 0) {
+            Step(device_->Unprepare(Header(i)), "GlidePlay UnPrepare");
         }
-        if (i < blocks_.size()) {
-            ReleaseBlock(blocks_[i]);
-        }
-        *headers_[i] = WaveHeader{};
     }
+    ReleaseHeaders(true);
     if (device_ && (silence_.dwFlags & Prepared) != 0) {
         Step(device_->Unprepare(silence_), "GlidePlay UnPrepare Silent buffer");
     }
@@ -328,8 +301,7 @@ int32_t GwavePlay::StopGlidewave() {
     }
     status_ = statusTerminated;
     playStatus_ = eStopped;
-    leftLevel_ = 0;
-    rightLevel_ = 0;
+    ClearLevels();
     if (events_ != nullptr) {
         events_->GlidewaveStopped();
     }
@@ -371,11 +343,11 @@ int32_t GwavePlay::AddBufferEx(const uint8_t* ptrBuffer, int32_t BufferLength, i
         return -1;
     }
     for (size_t i = 0; i < runBuffers_; ++i) {
-        WaveHeader& header = *headers_[i];
+        WaveHeader& header = Header(i);
         if ((header.dwFlags & InQueue) != 0) {
             continue;
         }
-        if (blocks_[i].size() < static_cast<size_t>(BufferLength)) {
+        if (HeaderCapacity(i) < static_cast<size_t>(BufferLength)) {
             return -1;
         }
         std::memcpy(header.lpData, ptrBuffer, static_cast<size_t>(BufferLength));
@@ -401,7 +373,7 @@ void GwavePlay::Clearbuffers() {
 
 bool GwavePlay::FlushPlayback() {
     Clearbuffers();
-    const int32_t result = device_ ? device_->Write(silence_) : platform::mmres::InvalHandle;
+    const int32_t result = device_ ? device_->Write(silence_) : platform::mmr::InvalidHandle;
     if (!Step(result, "GlidePlay Add Silence Flush Buffer")) {
         return false;
     }
@@ -426,7 +398,7 @@ int32_t GwavePlay::GetBufferDetails(int16_t BufferNumber, const uint8_t*& ptrBuf
     }
     const auto index = static_cast<size_t>(BufferNumber - 1);
     const WaveHeader empty;
-    const WaveHeader& header = index < headers_.size() ? *headers_[index] : empty;
+    const WaveHeader& header = index < HeaderCount() ? Header(index) : empty;
     ptrBuffer = header.lpData;
     BufferLength = static_cast<int32_t>(header.dwBufferLength);
     BufferFlags = static_cast<int32_t>(header.dwFlags);
@@ -437,9 +409,11 @@ int32_t GwavePlay::NumberFreeBuffers() const {
     if (!device_) {
         return 0;
     }
-    return static_cast<int32_t>(
-        std::count_if(headers_.begin(), headers_.begin() + static_cast<ptrdiff_t>(runBuffers_),
-                      [](const auto& h) { return (h->dwFlags & InQueue) == 0; }));
+    int32_t free = 0;
+    for (size_t i = 0; i < runBuffers_; ++i) {
+        free += (Header(i).dwFlags & InQueue) == 0 ? 1 : 0;
+    }
+    return free;
 }
 
 int32_t GwavePlay::FreeBufferSize() const {
@@ -465,10 +439,10 @@ int32_t GwavePlay::Position(platform::WaveTime time, double perUnit, uint32_t& l
 }
 
 int32_t GwavePlay::BlocksPlayed() {
-    if (!device_ || format_.BlockAlign() == 0) {
+    if (!device_ || format_.nBlockAlign == 0) {
         return 0;
     }
-    return Position(platform::WaveTime::Bytes, format_.BlockAlign(), lastBytes_, blockBase_);
+    return Position(platform::WaveTime::Bytes, format_.nBlockAlign, lastBytes_, blockBase_);
 }
 
 int32_t GwavePlay::MilliSecondsPlayed() {
@@ -490,29 +464,19 @@ bool GwavePlay::LoadAudioEngine() {
     return true;
 }
 
-void GwavePlay::HandlePlayedBuffer(WaveHeader* played) {
+void GwavePlay::HandleBuffer(intptr_t /*device*/, WaveHeader* played) {
     const WaveHeader header = *played;
     if (status_ != statusRunning && status_ != statusPleaseTerminate) {
         return;
     }
     if (!sampleAudioLevel_) {
-        leftLevel_ = 0;
-        rightLevel_ = 0;
+        ClearLevels();
     } else if (header.lpData != nullptr) {
         int16_t left = 0;
         int16_t right = 0;
         ScanPeakLevelsTo(header.lpData, static_cast<int32_t>(header.dwBufferLength) - 4,
                          numberChannels_ == 2 ? 2 : 1, left, right);
-        if (StoreLevels(raiseAudioLevelEvents_, left, right, leftLevel_, rightLevel_)) {
-            if (synchronousAudioLevelEvents_) {
-                if (events_ != nullptr) {
-                    events_->AudioLevelUpdate(leftLevel_, rightLevel_);
-                }
-            } else {
-                window_.Post(gwmsg::LevelReport,
-                             static_cast<uint32_t>(PackLevels(leftLevel_, rightLevel_)), 0);
-            }
-        }
+        UpdateLevels(left, right);
     }
     if (returnBuffers_ && events_ != nullptr) {
         events_->BufferAvailable(header.dwUser, header.lpData,
@@ -520,39 +484,8 @@ void GwavePlay::HandlePlayedBuffer(WaveHeader* played) {
     }
 }
 
-int32_t GwavePlay::fnWindowProc(intptr_t /*hWnd*/, uint32_t uMsg, uintptr_t wParam,
-                                intptr_t lParam) {
-    switch (uMsg) {
-        case gwmsg::MM_WOM_DONE:
-            window_.Post(gwmsg::PlayBuffer, wParam, lParam);
-            return 0;
-        case gwmsg::PlayBuffer: {
-            auto* header = reinterpret_cast<WaveHeader*>(lParam);
-            const bool ours = header == &silence_ ||
-                              std::any_of(headers_.begin(), headers_.end(),
-                                          [&](const auto& h) { return h.get() == header; });
-            if (ours) {
-                HandlePlayedBuffer(header);
-            }
-            return 0;
-        }
-        case gwmsg::LevelReport: {
-            int16_t left = 0;
-            int16_t right = 0;
-            UnpackLevels(static_cast<int32_t>(wParam), left, right);
-            if (events_ != nullptr) {
-                events_->AudioLevelUpdate(left, right);
-            }
-            return 0;
-        }
-        default:
-            return 0;
-    }
-}
-
 void GwavePlay::WaveDone(intptr_t handle, WaveHeader* header) {
-    window_.Post(gwmsg::MM_WOM_DONE, static_cast<uintptr_t>(handle),
-                 reinterpret_cast<intptr_t>(header));
+    PostDriverMessage(handle, header);
 }
 
 void GwavePlay::WaveFailed(intptr_t handle, int32_t code) {

@@ -17,27 +17,18 @@ namespace {
 constexpr int32_t kSkippedBuffer = -69;
 constexpr int32_t kMillisecondWrap = 1073741824;
 
-int32_t BagValue(const PropertyBag& bag, const char* key, int32_t fallback) {
-    const auto it = bag.find(key);
-    return it == bag.end() ? fallback : it->second;
-}
-
 // A value the devices refuse (so that the open fails) where a stored value is out of any range.
-platform::WaveFormat CaptureFormat(int32_t channels, int32_t rate) {
-    platform::WaveFormat format;
-    format.channels = channels >= 1 && channels <= 8 ? static_cast<uint16_t>(channels) : 0;
-    format.samplesPerSec = rate > 0 ? static_cast<uint32_t>(rate) : 0;
-    format.bitsPerSample = 16;
-    return format;
+platform::WaveFormatEx CaptureFormat(int32_t channels, int32_t rate) {
+    return platform::Pcm16Format(
+        rate > 0 ? static_cast<uint32_t>(rate) : 0,
+        channels >= 1 && channels <= 8 ? static_cast<uint16_t>(channels) : 0);
 }
 
 }  // namespace
 
 GwaveRecord::GwaveRecord(GwaveRecordEvents* events)
-    : events_(events),
-      window_([this](intptr_t h, uint32_t m, uintptr_t w, intptr_t l) {
-          return fnWindowProc(h, m, w, l);
-      }),
+    : GwaveControl(gwmsg::MM_WIM_DATA, gwmsg::RecordBuffer),
+      events_(events),
       deviceCount_(platform::WaveDeviceCount(platform::WaveDirection::Input)) {}
 
 GwaveRecord::~GwaveRecord() {
@@ -58,46 +49,35 @@ void GwaveRecord::InitProperties() {
     reportErrors_ = true;
 }
 
-void GwaveRecord::ReadProperties(const PropertyBag& bag) {
-    waveDeviceNumber_ = BagValue(bag, "WaveDeviceNumber", 0);
-    sampleRate_ = BagValue(bag, "SampleRate", 44100);
-    numberChannels_ = BagValue(bag, "NumberChannels", 2);
-    waveBufferLength_ = BagValue(bag, "WaveBufferLength", 16384);
-    numberWaveBuffers_ = BagValue(bag, "NumberWaveInBuffers", 10);
+void GwaveRecord::ReadProperties(const platform::PropertyBag& bag) {
+    waveDeviceNumber_ = bag.ReadInt32("WaveDeviceNumber", 0);
+    sampleRate_ = bag.ReadInt32("SampleRate", 44100);
+    numberChannels_ = bag.ReadInt32("NumberChannels", 2);
+    waveBufferLength_ = bag.ReadInt32("WaveBufferLength", 16384);
+    numberWaveBuffers_ = bag.ReadInt32("NumberWaveInBuffers", 10);
     raiseAudioLevelEvents_ =
-        static_cast<enRLCE>(BagValue(bag, "RaiseLevelChangeEvents", rleNoEvents));
-    synchronousAudioLevelEvents_ = BagValue(bag, "SynchronousAudioLevelEvents", 0) != 0;
-    dontSampleLevel_ = BagValue(bag, "DontSampleLevel", 0) != 0;
-    setReportErrors(BagValue(bag, "ReportErrors", -1) != 0);
+        static_cast<enRLCE>(bag.ReadInt32("RaiseLevelChangeEvents", rleNoEvents));
+    synchronousAudioLevelEvents_ = bag.ReadBool("SynchronousAudioLevelEvents", false);
+    dontSampleLevel_ = bag.ReadBool("DontSampleLevel", false);
+    setReportErrors(bag.ReadBool("ReportErrors", true));
 }
 
-void GwaveRecord::WriteProperties(PropertyBag& bag) const {
-    bag["WaveDeviceNumber"] = waveDeviceNumber_;
-    bag["SampleRate"] = sampleRate_;
-    bag["NumberChannels"] = numberChannels_;
-    bag["WaveBufferLength"] = waveBufferLength_;
-    bag["NumberWaveInBuffers"] = numberWaveBuffers_;
-    bag["RaiseLevelChangeEvents"] = raiseAudioLevelEvents_;
-    bag["SynchronousAudioLevelEvents"] = BagBool(synchronousAudioLevelEvents_);
-    bag["DontSampleLevel"] = BagBool(dontSampleLevel_);
-    bag["ReportErrors"] = BagBool(reportErrors_);
+void GwaveRecord::WriteProperties(platform::PropertyBag& bag) const {
+    bag.WriteProperty("WaveDeviceNumber", waveDeviceNumber_, int32_t{0});
+    bag.WriteProperty("SampleRate", sampleRate_, int32_t{44100});
+    bag.WriteProperty("NumberChannels", numberChannels_, int32_t{2});
+    bag.WriteProperty("WaveBufferLength", waveBufferLength_, int32_t{16384});
+    bag.WriteProperty("NumberWaveInBuffers", numberWaveBuffers_, int32_t{10});
+    bag.WriteProperty("RaiseLevelChangeEvents", static_cast<int32_t>(raiseAudioLevelEvents_),
+                      int32_t{rleNoEvents});
+    bag.WriteProperty("SynchronousAudioLevelEvents", synchronousAudioLevelEvents_, false);
+    bag.WriteProperty("DontSampleLevel", dontSampleLevel_, false);
+    bag.WriteProperty("ReportErrors", reportErrors_, true);
 }
 
 void GwaveRecord::setWaveDeviceNumber(int32_t value) {
     if (CheckWaveDeviceNumber(value, deviceCount_, reportErrors_)) {
         waveDeviceNumber_ = value;
-    }
-}
-
-void GwaveRecord::setSampleRate(int32_t value) {
-    if (CheckSampleRate(value, reportErrors_)) {
-        sampleRate_ = value;
-    }
-}
-
-void GwaveRecord::setNumberChannels(int32_t value) {
-    if (CheckNumberChannels(value, reportErrors_)) {
-        numberChannels_ = value;
     }
 }
 
@@ -127,6 +107,12 @@ void GwaveRecord::RaisePlayerError(int32_t code) {
     }
 }
 
+void GwaveRecord::RaiseAudioLevelUpdate(int16_t& left, int16_t& right) {
+    if (events_ != nullptr) {
+        events_->AudioLevelUpdate(left, right);
+    }
+}
+
 bool GwaveRecord::AllocateRun() {
     const int64_t length = waveBufferLength_;
     const int64_t count = numberWaveBuffers_;
@@ -139,26 +125,13 @@ bool GwaveRecord::AllocateRun() {
         return false;
     }
     runBuffers_ = static_cast<size_t>(count);
-    while (headers_.size() < runBuffers_) {
-        headers_.push_back(std::make_unique<WaveHeader>());
-    }
-    blocks_.resize(std::max(blocks_.size(), runBuffers_));
     for (size_t i = 0; i < runBuffers_; ++i) {
-        ReleaseBlock(blocks_[i]);
-        WaveHeader& header = *headers_[i];
-        header = WaveHeader{};
-        header.dwUser = static_cast<int32_t>(i + 1);
-        if (!AllocateBlock(blocks_[i], length)) {
-            if (reportErrors_) {
-                GlidewaveBox("Couldn't allocate waveform input buffer");
-            }
+        if (!SetUpHeader(i, length, static_cast<int32_t>(i + 1),
+                         "Couldn't allocate waveform input buffer")) {
             return false;
         }
-        header.lpData = blocks_[i].data();
-        header.dwBufferLength = static_cast<uint32_t>(length);
     }
-    leftLevel_ = 0;
-    rightLevel_ = 0;
+    ClearLevels();
     if (!AllocateBlock(sample_, length * count)) {
         if (reportErrors_) {
             GlidewaveBox("Couldn't allocate record buffer");
@@ -188,28 +161,23 @@ int32_t GwaveRecord::StartGlidewave() {
         return -1;
     }
     for (size_t i = 0; i < runBuffers_; ++i) {
-        WaveHeader& header = *headers_[i];
-        result = ReportMmError(device_->Prepare(header), reportErrors_, "GlideRecord Prepare");
-        if (result == 0) {
-            result =
-                ReportMmError(device_->AddBuffer(header), reportErrors_, "GlideRecord Add Buffer");
+        result = device_->Prepare(Header(i));
+        if (Step(result, "GlideRecord Prepare")) {
+            result = device_->AddBuffer(Header(i));
+            Step(result, "GlideRecord Add Buffer");
         }
         if (result != 0) {
-            RaisePlayerError(result);
             StopGlidewave();
             return result;
         }
     }
-    result = ReportMmError(device_->Start(), reportErrors_, "GlideRecord Start");
-    if (result != 0) {
-        RaisePlayerError(result);
+    result = device_->Start();
+    if (!Step(result, "GlideRecord Start")) {
         return result;
     }
     uint32_t position = 0;
-    result = ReportMmError(device_->Position(platform::WaveTime::Bytes, position), reportErrors_,
-                           "GlideRecord Get Position");
-    if (result != 0) {
-        RaisePlayerError(result);
+    result = device_->Position(platform::WaveTime::Bytes, position);
+    if (!Step(result, "GlideRecord Get Position")) {
         return result;
     }
     status_ = statusRunning;
@@ -223,20 +191,15 @@ void GwaveRecord::ReleaseDevice() {
     if (!device_) {
         return;
     }
-    auto step = [this](int32_t code, const char* context) {
-        if (ReportMmError(code, reportErrors_, context) != 0) {
-            RaisePlayerError(code);
-        }
-    };
-    step(device_->Stop(), "GlideRecord Stop");
-    step(device_->Reset(), "GlideRecord Reset");
+    Step(device_->Stop(), "GlideRecord Stop");
+    Step(device_->Reset(), "GlideRecord Reset");
     for (size_t i = 0; i < runBuffers_ && device_; ++i) {
-        if ((headers_[i]->dwFlags & platform::whdr::Prepared) != 0) {
-            step(device_->Unprepare(*headers_[i]), "GlideRecord UnPrepare");
+        if ((Header(i).dwFlags & platform::whdr::Prepared) != 0) {
+            Step(device_->Unprepare(Header(i)), "GlideRecord UnPrepare");
         }
     }
     if (device_) {
-        step(device_->Close(), "GlideRecord Close");
+        Step(device_->Close(), "GlideRecord Close");
     }
     device_.reset();
 }
@@ -248,12 +211,9 @@ int32_t GwaveRecord::StopGlidewave() {
     }
     status_ = statusPleaseTerminate;
     ReleaseDevice();
-    for (std::vector<uint8_t>& block : blocks_) {
-        ReleaseBlock(block);
-    }
+    ReleaseHeaders(false);
     ReleaseBlock(sample_);
-    leftLevel_ = 0;
-    rightLevel_ = 0;
+    ClearLevels();
     milliSecondsRecorded_ = 0;
     ClearSampleBuffer();
     status_ = statusTerminated;
@@ -278,29 +238,7 @@ bool GwaveRecord::LoadAudioEngine() {
     return true;
 }
 
-bool GwaveRecord::SampleRecordLevels(const WaveHeader& header) {
-    if (header.lpData == nullptr) {
-        return false;
-    }
-    int16_t left = 0;
-    int16_t right = 0;
-    ScanPeakLevels(header.lpData, static_cast<int32_t>(header.dwBytesRecorded), numberChannels_,
-                   left, right);
-    return StoreLevels(raiseAudioLevelEvents_, left, right, leftLevel_, rightLevel_);
-}
-
-void GwaveRecord::RaiseLevels() {
-    if (synchronousAudioLevelEvents_) {
-        if (events_ != nullptr) {
-            events_->AudioLevelUpdate(leftLevel_, rightLevel_);
-        }
-    } else {
-        window_.Post(gwmsg::LevelReport, static_cast<uint32_t>(PackLevels(leftLevel_, rightLevel_)),
-                     0);
-    }
-}
-
-void GwaveRecord::HandleReturnedBuffer(intptr_t device, WaveHeader* returned) {
+void GwaveRecord::HandleBuffer(intptr_t device, WaveHeader* returned) {
     const WaveHeader header = *returned;
     if (header.dwUser > lastNumber_ + 1 || (header.dwFlags & platform::whdr::AfterLoss) != 0) {
         RaisePlayerError(kSkippedBuffer);
@@ -314,10 +252,13 @@ void GwaveRecord::HandleReturnedBuffer(intptr_t device, WaveHeader* returned) {
         return;
     }
     if (dontSampleLevel_) {
-        leftLevel_ = 0;
-        rightLevel_ = 0;
-    } else if (SampleRecordLevels(header)) {
-        RaiseLevels();
+        ClearLevels();
+    } else if (header.lpData != nullptr) {
+        int16_t left = 0;
+        int16_t right = 0;
+        ScanPeakLevels(header.lpData, static_cast<int32_t>(header.dwBytesRecorded), numberChannels_,
+                       left, right);
+        UpdateLevels(left, right);
     }
 
     const size_t n = header.dwBytesRecorded;
@@ -345,42 +286,11 @@ void GwaveRecord::HandleReturnedBuffer(intptr_t device, WaveHeader* returned) {
         milliSecondsRecorded_ = 0;
     }
     milliSecondsRecorded_ =
-        CLng(static_cast<double>(n) / format_.AvgBytesPerSec() * 1000.0 + milliSecondsRecorded_);
-}
-
-int32_t GwaveRecord::fnWindowProc(intptr_t /*hWnd*/, uint32_t uMsg, uintptr_t wParam,
-                                  intptr_t lParam) {
-    switch (uMsg) {
-        case gwmsg::MM_WIM_DATA:
-            // Handled behind the messages already queued.
-            window_.Post(gwmsg::RecordBuffer, wParam, lParam);
-            return 0;
-        case gwmsg::RecordBuffer: {
-            auto* header = reinterpret_cast<WaveHeader*>(lParam);
-            const bool ours = std::any_of(headers_.begin(), headers_.end(),
-                                          [&](const auto& h) { return h.get() == header; });
-            if (ours) {
-                HandleReturnedBuffer(static_cast<intptr_t>(wParam), header);
-            }
-            return 0;
-        }
-        case gwmsg::LevelReport: {
-            int16_t left = 0;
-            int16_t right = 0;
-            UnpackLevels(static_cast<int32_t>(wParam), left, right);
-            if (events_ != nullptr) {
-                events_->AudioLevelUpdate(left, right);
-            }
-            return 0;
-        }
-        default:
-            return 0;
-    }
+        CLng(static_cast<double>(n) / format_.nAvgBytesPerSec * 1000.0 + milliSecondsRecorded_);
 }
 
 void GwaveRecord::WaveDone(intptr_t handle, WaveHeader* header) {
-    window_.Post(gwmsg::MM_WIM_DATA, static_cast<uintptr_t>(handle),
-                 reinterpret_cast<intptr_t>(header));
+    PostDriverMessage(handle, header);
 }
 
 void GwaveRecord::WaveFailed(intptr_t handle, int32_t code) {

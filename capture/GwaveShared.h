@@ -5,7 +5,6 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -37,10 +36,6 @@ inline constexpr uint32_t RecordBuffer = WM_USER + 101;  // a returned capture b
 inline constexpr uint32_t PlayBuffer = WM_USER + 102;    // a played buffer, re-posted
 inline constexpr uint32_t LevelReport = WM_USER + 104;   // a deferred level report
 }  // namespace gwmsg
-
-// The values a host keeps for a control when it saves its window, by stored key; truth values
-// are -1 (true) and 0. A missing key gives the default.
-using PropertyBag = std::map<std::string, int32_t>;
 
 // A control's own window: messages posted to it reach the control's window procedure on the
 // main thread, in order; they die with the window.

@@ -29,7 +29,7 @@ class SystemBackend : public WaveBackend {
         return list;
     }
 
-    int32_t OpenIn(const std::string& pcm, const WaveFormat& format, WaveListener* listener,
+    int32_t OpenIn(const std::string& pcm, const WaveFormatEx& format, WaveListener* listener,
                    std::unique_ptr<WaveInDevice>& device) override {
         if (IsTestSignalName(pcm)) {
             return OpenTestSignal(pcm, format, listener, device);
@@ -37,10 +37,10 @@ class SystemBackend : public WaveBackend {
         return AlsaOpenIn(pcm, format, listener, device);
     }
 
-    int32_t OpenOut(const std::string& pcm, const WaveFormat& format, WaveListener* listener,
+    int32_t OpenOut(const std::string& pcm, const WaveFormatEx& format, WaveListener* listener,
                     std::unique_ptr<WaveOutDevice>& device) override {
         if (IsTestSignalName(pcm)) {
-            return mmres::BadDeviceId;
+            return mmr::BadDeviceId;
         }
         return AlsaOpenOut(pcm, format, listener, device);
     }
@@ -70,28 +70,28 @@ WaveDevice::WaveDevice() : handle_(g_nextHandle.fetch_add(1)) {}
 
 int32_t WaveDevice::Prepare(WaveHeader& header) {
     if (header.lpData == nullptr && header.dwBufferLength > 0) {
-        return mmres::InvalParam;
+        return mmr::InvalidParam;
     }
     header.dwFlags |= whdr::Prepared;
-    return mmres::NoError;
+    return mmr::NoError;
 }
 
 int32_t WaveDevice::Unprepare(WaveHeader& header) {
     if ((header.dwFlags & whdr::InQueue) != 0) {
-        return mmres::StillPlaying;
+        return mmr::WaveStillPlaying;
     }
     header.dwFlags &= ~whdr::Prepared;
-    return mmres::NoError;
+    return mmr::NoError;
 }
 
 int32_t WaveDevice::CheckQueueable(const WaveHeader& header) {
     if ((header.dwFlags & whdr::Prepared) == 0) {
-        return mmres::Unprepared;
+        return mmr::WaveUnprepared;
     }
     if ((header.dwFlags & whdr::InQueue) != 0) {
-        return mmres::StillPlaying;
+        return mmr::WaveStillPlaying;
     }
-    return mmres::NoError;
+    return mmr::NoError;
 }
 
 std::vector<WaveDeviceInfo> WaveDevices(WaveDirection direction) {
@@ -102,68 +102,37 @@ int32_t WaveDeviceCount(WaveDirection direction) {
     return static_cast<int32_t>(WaveDevices(direction).size());
 }
 
-bool IsDeviceFormat(const WaveFormat& format) {
-    return format.bitsPerSample == 16 && format.channels >= 1 && format.channels <= 8 &&
-           format.samplesPerSec >= 1000 && format.samplesPerSec <= 384000;
+bool IsDeviceFormat(const WaveFormatEx& format) {
+    return format.wFormatTag == wavetag::PCM && format.wBitsPerSample == 16 &&
+           format.nChannels >= 1 && format.nChannels <= 8 && format.nSamplesPerSec >= 1000 &&
+           format.nSamplesPerSec <= 384000 && format.nBlockAlign == 2 * format.nChannels &&
+           format.nAvgBytesPerSec == format.nBlockAlign * format.nSamplesPerSec;
 }
 
 int32_t WaveInOpen(std::unique_ptr<WaveInDevice>& device, int32_t deviceId,
-                   const WaveFormat& format, WaveListener* listener) {
+                   const WaveFormatEx& format, WaveListener* listener) {
     device.reset();
     const std::string pcm = PcmOfDevice(WaveDirection::Input, deviceId);
     if (pcm.empty()) {
-        return mmres::BadDeviceId;
+        return mmr::BadDeviceId;
     }
     if (!IsDeviceFormat(format)) {
-        return mmres::BadFormat;
+        return mmr::WaveBadFormat;
     }
     return Backend().OpenIn(pcm, format, listener, device);
 }
 
 int32_t WaveOutOpen(std::unique_ptr<WaveOutDevice>& device, int32_t deviceId,
-                    const WaveFormat& format, WaveListener* listener) {
+                    const WaveFormatEx& format, WaveListener* listener) {
     device.reset();
     const std::string pcm = PcmOfDevice(WaveDirection::Output, deviceId);
     if (pcm.empty()) {
-        return mmres::BadDeviceId;
+        return mmr::BadDeviceId;
     }
     if (!IsDeviceFormat(format)) {
-        return mmres::BadFormat;
+        return mmr::WaveBadFormat;
     }
     return Backend().OpenOut(pcm, format, listener, device);
-}
-
-std::string WaveErrorText(int32_t code) {
-    switch (code) {
-        case mmres::NoError:
-            return "The audio device completed the request.";
-        case mmres::Error:
-            return "The audio device reported an unspecified error.";
-        case mmres::BadDeviceId:
-            return "The audio device number names no device on this computer.";
-        case mmres::NotEnabled:
-            return "The audio driver is not enabled.";
-        case mmres::Allocated:
-            return "The audio device is already in use by another program.";
-        case mmres::InvalHandle:
-            return "The audio device is not open.";
-        case mmres::NoDriver:
-            return "The audio device is gone or has no driver.";
-        case mmres::NoMem:
-            return "There is not enough memory for the audio device.";
-        case mmres::NotSupported:
-            return "The audio device does not support this request.";
-        case mmres::InvalParam:
-            return "The audio device was passed an invalid value.";
-        case mmres::BadFormat:
-            return "The audio device cannot work with this audio format.";
-        case mmres::StillPlaying:
-            return "The audio buffer is still queued on the device.";
-        case mmres::Unprepared:
-            return "The audio buffer has not been prepared.";
-        default:
-            return {};
-    }
 }
 
 void SetWaveBackend(WaveBackend* backend) {

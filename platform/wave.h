@@ -7,24 +7,12 @@
 #include <string>
 #include <vector>
 
-namespace corvane::platform {
+#include "platform/mmresult.h"
+#include "platform/waveformat.h"
 
-// Multimedia result codes (0 = success).
-namespace mmres {
-inline constexpr int32_t NoError = 0;
-inline constexpr int32_t Error = 1;
-inline constexpr int32_t BadDeviceId = 2;
-inline constexpr int32_t NotEnabled = 3;
-inline constexpr int32_t Allocated = 4;
-inline constexpr int32_t InvalHandle = 5;
-inline constexpr int32_t NoDriver = 6;
-inline constexpr int32_t NoMem = 7;
-inline constexpr int32_t NotSupported = 8;
-inline constexpr int32_t InvalParam = 11;
-inline constexpr int32_t BadFormat = 32;
-inline constexpr int32_t StillPlaying = 33;
-inline constexpr int32_t Unprepared = 34;
-}  // namespace mmres
+// Results are the multimedia result codes of platform/mmresult.h, texts from its WaveErrorText.
+
+namespace corvane::platform {
 
 // Header flags.
 namespace whdr {
@@ -41,16 +29,6 @@ enum class WaveTime { Bytes, Samples };
 // The position counters of every device wrap at this many bytes (or samples), as the controls'
 // position arithmetic expects of a driver.
 inline constexpr uint32_t kWavePositionWrap = 1u << 27;
-
-// 16-bit PCM (the only format the devices take).
-struct WaveFormat {
-    uint16_t channels = 2;
-    uint32_t samplesPerSec = 44100;
-    uint16_t bitsPerSample = 16;
-
-    uint32_t BlockAlign() const { return channels * bitsPerSample / 8u; }
-    uint32_t AvgBytesPerSec() const { return BlockAlign() * samplesPerSec; }
-};
 
 // One buffer handed to a device. The owner keeps the header and its block; while whdr::InQueue is
 // set the device may fill (input) or read (output) it, on the main thread only.
@@ -142,12 +120,9 @@ int32_t WaveDeviceCount(WaveDirection direction);
 // Opens device `deviceId` (-1 = the default device, else an index into WaveDevices). The device
 // stays open until Close; notifications go to `listener` on the main thread.
 int32_t WaveInOpen(std::unique_ptr<WaveInDevice>& device, int32_t deviceId,
-                   const WaveFormat& format, WaveListener* listener);
+                   const WaveFormatEx& format, WaveListener* listener);
 int32_t WaveOutOpen(std::unique_ptr<WaveOutDevice>& device, int32_t deviceId,
-                    const WaveFormat& format, WaveListener* listener);
-
-// The text of a result code; "" for a code that has none.
-std::string WaveErrorText(int32_t code);
+                    const WaveFormatEx& format, WaveListener* listener);
 
 // The PCM name of the default device and the prefix of the built-in test-signal source.
 inline constexpr const char* kDefaultPcm = "default";
@@ -159,16 +134,17 @@ class WaveBackend {
   public:
     virtual ~WaveBackend() = default;
     virtual std::vector<WaveDeviceInfo> Devices(WaveDirection direction) = 0;
-    virtual int32_t OpenIn(const std::string& pcm, const WaveFormat& format, WaveListener* listener,
-                           std::unique_ptr<WaveInDevice>& device) = 0;
-    virtual int32_t OpenOut(const std::string& pcm, const WaveFormat& format,
+    virtual int32_t OpenIn(const std::string& pcm, const WaveFormatEx& format,
+                           WaveListener* listener, std::unique_ptr<WaveInDevice>& device) = 0;
+    virtual int32_t OpenOut(const std::string& pcm, const WaveFormatEx& format,
                             WaveListener* listener, std::unique_ptr<WaveOutDevice>& device) = 0;
 };
 
 // Installs a back-end for the process; nullptr restores the system's. The caller keeps ownership.
 void SetWaveBackend(WaveBackend* backend);
 
-// A format the devices accept: 16 bits, 1 to 8 channels, 1000 to 384000 samples per second.
-bool IsDeviceFormat(const WaveFormat& format);
+// A format the devices accept: 16-bit PCM, 1 to 8 channels, 1000 to 384000 samples per second,
+// with consistent block alignment and byte rate.
+bool IsDeviceFormat(const WaveFormatEx& format);
 
 }  // namespace corvane::platform

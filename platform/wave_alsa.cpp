@@ -30,37 +30,37 @@ int32_t OpenErrorCode(int err) {
         case ENOENT:
         case ENODEV:
         case ENXIO:
-            return mmres::BadDeviceId;
+            return mmr::BadDeviceId;
         case EBUSY:
-            return mmres::Allocated;
+            return mmr::Allocated;
         case ENOMEM:
-            return mmres::NoMem;
+            return mmr::NoMem;
         case EACCES:
         case EPERM:
-            return mmres::NotEnabled;
+            return mmr::NotEnabled;
         default:
-            return mmres::Error;
+            return mmr::Error;
     }
 }
 
 // Sets S16_LE interleaved at the format, with period and buffer near the wanted frame counts.
-int32_t ConfigurePcm(snd_pcm_t* pcm, const WaveFormat& format, snd_pcm_uframes_t period,
+int32_t ConfigurePcm(snd_pcm_t* pcm, const WaveFormatEx& format, snd_pcm_uframes_t period,
                      snd_pcm_uframes_t buffer, bool* canPause = nullptr) {
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_hw_params_alloca(&hw);
     if (snd_pcm_hw_params_any(pcm, hw) < 0 ||
         snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
         snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16_LE) < 0 ||
-        snd_pcm_hw_params_set_channels(pcm, hw, format.channels) < 0 ||
-        snd_pcm_hw_params_set_rate(pcm, hw, format.samplesPerSec, 0) < 0) {
-        return mmres::BadFormat;
+        snd_pcm_hw_params_set_channels(pcm, hw, format.nChannels) < 0 ||
+        snd_pcm_hw_params_set_rate(pcm, hw, format.nSamplesPerSec, 0) < 0) {
+        return mmr::WaveBadFormat;
     }
     int dir = 0;
     snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
     buffer = std::max(buffer, 2 * period);
     snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer);
     if (snd_pcm_hw_params(pcm, hw) < 0) {
-        return mmres::BadFormat;
+        return mmr::WaveBadFormat;
     }
     if (canPause != nullptr) {
         *canPause = snd_pcm_hw_params_can_pause(hw) != 0;
@@ -71,19 +71,19 @@ int32_t ConfigurePcm(snd_pcm_t* pcm, const WaveFormat& format, snd_pcm_uframes_t
         snd_pcm_sw_params_set_start_threshold(pcm, sw, 1);
         snd_pcm_sw_params(pcm, sw);
     }
-    return mmres::NoError;
+    return mmr::NoError;
 }
 
-int32_t OpenPcm(const std::string& name, snd_pcm_stream_t stream, const WaveFormat& format,
+int32_t OpenPcm(const std::string& name, snd_pcm_stream_t stream, const WaveFormatEx& format,
                 snd_pcm_t*& pcm, bool* canPause) {
     const int err = snd_pcm_open(&pcm, name.c_str(), stream, SND_PCM_NONBLOCK);
     if (err < 0) {
         pcm = nullptr;
         return OpenErrorCode(err);
     }
-    const auto period = static_cast<snd_pcm_uframes_t>(format.samplesPerSec / 10);
+    const auto period = static_cast<snd_pcm_uframes_t>(format.nSamplesPerSec / 10);
     const int32_t result = ConfigurePcm(pcm, format, period, 4 * period, canPause);
-    if (result != mmres::NoError) {
+    if (result != mmr::NoError) {
         snd_pcm_close(pcm);
         pcm = nullptr;
     }
@@ -92,7 +92,7 @@ int32_t OpenPcm(const std::string& name, snd_pcm_stream_t stream, const WaveForm
 
 class AlsaCapture final : public RingCaptureDevice {
   public:
-    AlsaCapture(snd_pcm_t* pcm, const WaveFormat& format, WaveListener* listener)
+    AlsaCapture(snd_pcm_t* pcm, const WaveFormatEx& format, WaveListener* listener)
         : RingCaptureDevice(format, listener), pcm_(pcm) {}
 
     ~AlsaCapture() override {
@@ -104,24 +104,24 @@ class AlsaCapture final : public RingCaptureDevice {
 
   protected:
     int32_t StartProducing(uint32_t bufferBytes, size_t queuedBuffers) override {
-        const snd_pcm_uframes_t period = std::max<uint32_t>(1, bufferBytes / Format().BlockAlign());
+        const snd_pcm_uframes_t period = std::max<uint32_t>(1, bufferBytes / Format().nBlockAlign);
         const snd_pcm_uframes_t buffer = period * std::max<size_t>(queuedBuffers, 2);
         if (period != period_ || buffer != buffer_) {
             snd_pcm_drop(pcm_);
             const int32_t result = ConfigurePcm(pcm_, Format(), period, buffer);
-            if (result != mmres::NoError) {
+            if (result != mmr::NoError) {
                 return result;
             }
             period_ = period;
             buffer_ = buffer;
         }
         if (snd_pcm_prepare(pcm_) < 0 || snd_pcm_start(pcm_) < 0) {
-            return mmres::Error;
+            return mmr::Error;
         }
-        scratch_.resize(period * Format().BlockAlign());
+        scratch_.resize(period * Format().nBlockAlign);
         stop_ = false;
         thread_ = std::thread([this] { Run(); });
-        return mmres::NoError;
+        return mmr::NoError;
     }
 
     void StopProducing() override {
@@ -134,7 +134,7 @@ class AlsaCapture final : public RingCaptureDevice {
 
   private:
     void Run() {
-        const uint32_t align = Format().BlockAlign();
+        const uint32_t align = Format().nBlockAlign;
         const auto frames = static_cast<snd_pcm_uframes_t>(scratch_.size() / align);
         while (!stop_) {
             const int ready = snd_pcm_wait(pcm_, kWaitMs);
@@ -163,7 +163,7 @@ class AlsaCapture final : public RingCaptureDevice {
             Lost();
             return true;
         }
-        Failed(err == -ENODEV ? mmres::NoDriver : mmres::Error);
+        Failed(err == -ENODEV ? mmr::NoDriver : mmr::Error);
         return false;
     }
 
@@ -177,7 +177,7 @@ class AlsaCapture final : public RingCaptureDevice {
 
 class AlsaPlayback final : public WaveOutDevice {
   public:
-    AlsaPlayback(snd_pcm_t* pcm, const WaveFormat& format, WaveListener* listener, bool canPause)
+    AlsaPlayback(snd_pcm_t* pcm, const WaveFormatEx& format, WaveListener* listener, bool canPause)
         : pcm_(pcm), format_(format), listener_(listener), canPause_(canPause) {}
 
     ~AlsaPlayback() override {
@@ -188,7 +188,7 @@ class AlsaPlayback final : public WaveOutDevice {
     int32_t Prepare(WaveHeader& header) override {
         const bool was = (header.dwFlags & whdr::Prepared) != 0;
         const int32_t result = WaveDevice::Prepare(header);
-        if (result == mmres::NoError && !was) {
+        if (result == mmr::NoError && !was) {
             ++prepared_;
             largestPrepared_ = std::max(largestPrepared_, header.dwBufferLength);
         }
@@ -198,7 +198,7 @@ class AlsaPlayback final : public WaveOutDevice {
     int32_t Unprepare(WaveHeader& header) override {
         const bool was = (header.dwFlags & whdr::Prepared) != 0;
         const int32_t result = WaveDevice::Unprepare(header);
-        if (result == mmres::NoError && was && prepared_ > 0) {
+        if (result == mmr::NoError && was && prepared_ > 0) {
             --prepared_;
         }
         return result;
@@ -206,13 +206,13 @@ class AlsaPlayback final : public WaveOutDevice {
 
     int32_t Write(WaveHeader& header) override {
         const int32_t check = CheckQueueable(header);
-        if (check != mmres::NoError) {
+        if (check != mmr::NoError) {
             return check;
         }
         if (!thread_.joinable()) {
             StartThread(header);
         }
-        const uint32_t align = format_.BlockAlign();
+        const uint32_t align = format_.nBlockAlign;
         const uint64_t seq = nextSeq_++;
         {
             std::lock_guard lock(mutex_);
@@ -228,17 +228,17 @@ class AlsaPlayback final : public WaveOutDevice {
         cv_.notify_all();
         header.dwFlags = (header.dwFlags | whdr::InQueue) & ~whdr::Done;
         queued_.push_back({seq, &header});
-        return mmres::NoError;
+        return mmr::NoError;
     }
 
     int32_t Pause() override {
         SetPaused(true);
-        return mmres::NoError;
+        return mmr::NoError;
     }
 
     int32_t Restart() override {
         SetPaused(false);
-        return mmres::NoError;
+        return mmr::NoError;
     }
 
     int32_t Reset() override {
@@ -251,32 +251,32 @@ class AlsaPlayback final : public WaveOutDevice {
         }
         ReturnUpTo(nextSeq_ - 1);
         playedFrames_ = 0;
-        return mmres::NoError;
+        return mmr::NoError;
     }
 
     int32_t Position(WaveTime time, uint32_t& value) override {
         const uint64_t frames = playedFrames_.load();
-        const uint64_t count = time == WaveTime::Bytes ? frames * format_.BlockAlign() : frames;
+        const uint64_t count = time == WaveTime::Bytes ? frames * format_.nBlockAlign : frames;
         value = static_cast<uint32_t>(count % kWavePositionWrap);
-        return mmres::NoError;
+        return mmr::NoError;
     }
 
     int32_t Close() override {
         if (!queued_.empty()) {
-            return mmres::StillPlaying;
+            return mmr::WaveStillPlaying;
         }
         StopThread();
-        return mmres::NoError;
+        return mmr::NoError;
     }
 
     int32_t SetVolume(uint32_t volume) override {
         volume_ = volume;
-        return mmres::NoError;
+        return mmr::NoError;
     }
 
     int32_t GetVolume(uint32_t& volume) override {
         volume = volume_.load();
-        return mmres::NoError;
+        return mmr::NoError;
     }
 
     // The devices have no mixer control of their own here: volume is a gain on the samples.
@@ -313,13 +313,13 @@ class AlsaPlayback final : public WaveOutDevice {
     };
 
     void StartThread(const WaveHeader& first) {
-        const uint32_t align = format_.BlockAlign();
+        const uint32_t align = format_.nBlockAlign;
         const snd_pcm_uframes_t period =
             std::max<uint32_t>(1, std::max(largestPrepared_, first.dwBufferLength) / align);
         const snd_pcm_uframes_t buffer = period * std::clamp<size_t>(prepared_, 2, 16);
         snd_pcm_drop(pcm_);
-        if (ConfigurePcm(pcm_, format_, period, buffer, &canPause_) != mmres::NoError) {
-            const auto fallback = static_cast<snd_pcm_uframes_t>(format_.samplesPerSec / 10);
+        if (ConfigurePcm(pcm_, format_, period, buffer, &canPause_) != mmr::NoError) {
+            const auto fallback = static_cast<snd_pcm_uframes_t>(format_.nSamplesPerSec / 10);
             ConfigurePcm(pcm_, format_, fallback, 4 * fallback, &canPause_);
         }
         stop_ = false;
@@ -369,7 +369,7 @@ class AlsaPlayback final : public WaveOutDevice {
                                   static_cast<int32_t>(volume >> 16)};
         const size_t samples = data.size() / 2;
         for (size_t i = 0; i < samples; ++i) {
-            const size_t channel = i % format_.channels;
+            const size_t channel = i % format_.nChannels;
             const int32_t gain = gains[channel == 1 ? 1 : 0];
             int16_t s = 0;
             std::memcpy(&s, &data[2 * i], 2);
@@ -380,7 +380,7 @@ class AlsaPlayback final : public WaveOutDevice {
 
     // Device thread, lock not held: writes what fits of the current item.
     void WriteSome(Item& item) {
-        const uint32_t align = format_.BlockAlign();
+        const uint32_t align = format_.nBlockAlign;
         const auto left = static_cast<snd_pcm_uframes_t>((item.data.size() - item.offset) / align);
         const snd_pcm_sframes_t n = snd_pcm_writei(pcm_, item.data.data() + item.offset, left);
         if (n > 0) {
@@ -393,7 +393,7 @@ class AlsaPlayback final : public WaveOutDevice {
             snd_pcm_recover(pcm_, static_cast<int>(n), 1);
         } else if (n < 0) {
             item.offset = item.data.size();
-            PostFailure(n == -ENODEV ? mmres::NoDriver : mmres::Error);
+            PostFailure(n == -ENODEV ? mmr::NoDriver : mmr::Error);
         }
     }
 
@@ -510,7 +510,7 @@ class AlsaPlayback final : public WaveOutDevice {
     }
 
     snd_pcm_t* pcm_;
-    WaveFormat format_;
+    WaveFormatEx format_;
     WaveListener* listener_;
     bool canPause_;
 
@@ -583,22 +583,22 @@ std::vector<WaveDeviceInfo> AlsaDevices(WaveDirection direction) {
     return list;
 }
 
-int32_t AlsaOpenIn(const std::string& pcm, const WaveFormat& format, WaveListener* listener,
+int32_t AlsaOpenIn(const std::string& pcm, const WaveFormatEx& format, WaveListener* listener,
                    std::unique_ptr<WaveInDevice>& device) {
     snd_pcm_t* handle = nullptr;
     const int32_t result = OpenPcm(pcm, SND_PCM_STREAM_CAPTURE, format, handle, nullptr);
-    if (result == mmres::NoError) {
+    if (result == mmr::NoError) {
         device = std::make_unique<AlsaCapture>(handle, format, listener);
     }
     return result;
 }
 
-int32_t AlsaOpenOut(const std::string& pcm, const WaveFormat& format, WaveListener* listener,
+int32_t AlsaOpenOut(const std::string& pcm, const WaveFormatEx& format, WaveListener* listener,
                     std::unique_ptr<WaveOutDevice>& device) {
     snd_pcm_t* handle = nullptr;
     bool canPause = false;
     const int32_t result = OpenPcm(pcm, SND_PCM_STREAM_PLAYBACK, format, handle, &canPause);
-    if (result == mmres::NoError) {
+    if (result == mmr::NoError) {
         device = std::make_unique<AlsaPlayback>(handle, format, listener, canPause);
     }
     return result;

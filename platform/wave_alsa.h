@@ -16,9 +16,9 @@ std::vector<WaveDeviceInfo> AlsaDevices(WaveDirection direction);
 
 // S16_LE interleaved at the format's rate and channels. Open errors come back as result codes:
 // BadDeviceId (no such PCM), Allocated (busy), BadFormat (format refused), NoMem, Error.
-int32_t AlsaOpenIn(const std::string& pcm, const WaveFormat& format, WaveListener* listener,
+int32_t AlsaOpenIn(const std::string& pcm, const WaveFormatEx& format, WaveListener* listener,
                    std::unique_ptr<WaveInDevice>& device);
-int32_t AlsaOpenOut(const std::string& pcm, const WaveFormat& format, WaveListener* listener,
+int32_t AlsaOpenOut(const std::string& pcm, const WaveFormatEx& format, WaveListener* listener,
                     std::unique_ptr<WaveOutDevice>& device);
 
 }  // namespace corvane::platform

@@ -80,36 +80,37 @@ void CaptureRing::Clear() {
     gaps_.clear();
 }
 
-size_t RingCaptureDevice::RingBytesFor(const WaveFormat& format) {
-    const size_t frames = static_cast<size_t>(kRingSeconds * format.samplesPerSec) + 1;
-    return frames * format.BlockAlign();
+size_t RingCaptureDevice::RingBytesFor(const WaveFormatEx& format) {
+    const size_t frames = static_cast<size_t>(kRingSeconds * format.nSamplesPerSec) + 1;
+    return frames * format.nBlockAlign;
 }
 
-RingCaptureDevice::RingCaptureDevice(const WaveFormat& format, WaveListener* listener)
+RingCaptureDevice::RingCaptureDevice(const WaveFormatEx& format, WaveListener* listener)
     : format_(format), listener_(listener), ring_(RingBytesFor(format)) {}
 
 RingCaptureDevice::~RingCaptureDevice() = default;
 
 int32_t RingCaptureDevice::AddBuffer(WaveHeader& header) {
     const int32_t check = CheckQueueable(header);
-    if (check != mmres::NoError) {
+    if (check != mmr::NoError) {
         return check;
     }
     header.dwFlags = (header.dwFlags | whdr::InQueue) & ~(whdr::Done | whdr::AfterLoss);
     header.dwBytesRecorded = 0;
     queue_.push_back(&header);
     RequestDelivery();
-    return mmres::NoError;
+    return mmr::NoError;
 }
 
 int32_t RingCaptureDevice::Start() {
     if (running_) {
-        return mmres::NoError;
+        return mmr::NoError;
     }
     const uint32_t bytes =
-        queue_.empty() ? format_.AvgBytesPerSec() / 10 : queue_.front()->dwBufferLength;
-    const int32_t result = StartProducing(std::max(bytes, format_.BlockAlign()), queue_.size());
-    running_ = result == mmres::NoError;
+        queue_.empty() ? format_.nAvgBytesPerSec / 10 : queue_.front()->dwBufferLength;
+    const int32_t result =
+        StartProducing(std::max<uint32_t>(bytes, format_.nBlockAlign), queue_.size());
+    running_ = result == mmr::NoError;
     return result;
 }
 
@@ -119,7 +120,7 @@ int32_t RingCaptureDevice::Stop() {
         running_ = false;
     }
     Deliver(true);
-    return mmres::NoError;
+    return mmr::NoError;
 }
 
 int32_t RingCaptureDevice::Reset() {
@@ -133,25 +134,25 @@ int32_t RingCaptureDevice::Reset() {
         ReturnHeader(header, 0);
     }
     produced_ = 0;
-    return mmres::NoError;
+    return mmr::NoError;
 }
 
 int32_t RingCaptureDevice::Position(WaveTime time, uint32_t& value) {
     const uint64_t bytes = produced_.load();
-    const uint64_t count = time == WaveTime::Bytes ? bytes : bytes / format_.BlockAlign();
+    const uint64_t count = time == WaveTime::Bytes ? bytes : bytes / format_.nBlockAlign;
     value = static_cast<uint32_t>(count % kWavePositionWrap);
-    return mmres::NoError;
+    return mmr::NoError;
 }
 
 int32_t RingCaptureDevice::Close() {
     if (!queue_.empty()) {
-        return mmres::StillPlaying;
+        return mmr::WaveStillPlaying;
     }
     if (running_) {
         StopProducing();
         running_ = false;
     }
-    return mmres::NoError;
+    return mmr::NoError;
 }
 
 void RingCaptureDevice::Produce(const uint8_t* data, size_t n) {
@@ -198,7 +199,7 @@ void RingCaptureDevice::ReturnHeader(WaveHeader* header, uint32_t bytes) {
 }
 
 void RingCaptureDevice::Deliver(bool flush) {
-    const uint32_t align = format_.BlockAlign();
+    const uint32_t align = format_.nBlockAlign;
     // At most the buffers queued now: a producer faster than the listener cannot hold the thread.
     size_t budget = queue_.size();
     while (budget > 0 && !queue_.empty()) {

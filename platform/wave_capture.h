@@ -49,7 +49,7 @@ class CaptureRing {
 // ten seconds. The ring is handed out into the queued buffers on the main thread only.
 class RingCaptureDevice : public WaveInDevice {
   public:
-    RingCaptureDevice(const WaveFormat& format, WaveListener* listener);
+    RingCaptureDevice(const WaveFormatEx& format, WaveListener* listener);
     ~RingCaptureDevice() override;
 
     int32_t AddBuffer(WaveHeader& header) override;
@@ -59,7 +59,7 @@ class RingCaptureDevice : public WaveInDevice {
     int32_t Position(WaveTime time, uint32_t& value) override;
     int32_t Close() override;
 
-    static size_t RingBytesFor(const WaveFormat& format);
+    static size_t RingBytesFor(const WaveFormatEx& format);
 
   protected:
     // Runs the producer; `bufferBytes` and `queuedBuffers` describe the buffers queued at Start.
@@ -72,7 +72,7 @@ class RingCaptureDevice : public WaveInDevice {
     void Lost();
     void Failed(int32_t code);
 
-    const WaveFormat& Format() const { return format_; }
+    const WaveFormatEx& Format() const { return format_; }
     size_t RingFree() const { return ring_.Free(); }
     bool Running() const { return running_; }
 
@@ -82,7 +82,7 @@ class RingCaptureDevice : public WaveInDevice {
     void Deliver(bool flush);
     void ReturnHeader(WaveHeader* header, uint32_t bytes);
 
-    WaveFormat format_;
+    WaveFormatEx format_;
     WaveListener* listener_;
     CaptureRing ring_;
     std::deque<WaveHeader*> queue_;

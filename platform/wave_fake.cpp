@@ -24,37 +24,37 @@ std::vector<WaveDeviceInfo> FakeWaveBackend::Devices(WaveDirection direction) {
     return direction == WaveDirection::Input ? inputs : outputs;
 }
 
-int32_t FakeWaveBackend::OpenIn(const std::string& pcm, const WaveFormat& format,
+int32_t FakeWaveBackend::OpenIn(const std::string& pcm, const WaveFormatEx& format,
                                 WaveListener* listener, std::unique_ptr<WaveInDevice>& device) {
     opens.push_back({WaveDirection::Input, pcm, format});
     calls.push_back("in.Open " + pcm);
-    if (openResult != mmres::NoError) {
+    if (openResult != mmr::NoError) {
         return openResult;
     }
     auto fake = std::make_unique<FakeWaveIn>(this, listener);
     in_ = fake.get();
     device = std::move(fake);
-    return mmres::NoError;
+    return mmr::NoError;
 }
 
-int32_t FakeWaveBackend::OpenOut(const std::string& pcm, const WaveFormat& format,
+int32_t FakeWaveBackend::OpenOut(const std::string& pcm, const WaveFormatEx& format,
                                  WaveListener* listener, std::unique_ptr<WaveOutDevice>& device) {
     opens.push_back({WaveDirection::Output, pcm, format});
     calls.push_back("out.Open " + pcm);
-    if (openResult != mmres::NoError) {
+    if (openResult != mmr::NoError) {
         return openResult;
     }
     auto fake = std::make_unique<FakeWaveOut>(this, listener);
     out_ = fake.get();
     device = std::move(fake);
-    return mmres::NoError;
+    return mmr::NoError;
 }
 
 int32_t FakeWaveBackend::Step(const std::string& name, const std::string& detail) {
     calls.push_back(detail.empty() ? name : name + " " + detail);
     const std::string step = name.substr(name.find('.') + 1);
     const auto it = failures.find(step);
-    return it == failures.end() ? mmres::NoError : it->second;
+    return it == failures.end() ? mmr::NoError : it->second;
 }
 
 namespace {
@@ -62,7 +62,7 @@ namespace {
 int32_t StepOf(FakeWaveBackend* backend, const std::string& name,
                const WaveHeader* header = nullptr) {
     if (backend == nullptr) {
-        return mmres::NoError;
+        return mmr::NoError;
     }
     return backend->Step(name, header == nullptr ? std::string() : std::to_string(header->dwUser));
 }
@@ -79,32 +79,32 @@ FakeWaveIn::~FakeWaveIn() {
 
 int32_t FakeWaveIn::Prepare(WaveHeader& header) {
     const int32_t failed = StepOf(backend_, "in.Prepare", &header);
-    return failed != mmres::NoError ? failed : WaveDevice::Prepare(header);
+    return failed != mmr::NoError ? failed : WaveDevice::Prepare(header);
 }
 
 int32_t FakeWaveIn::Unprepare(WaveHeader& header) {
     const int32_t failed = StepOf(backend_, "in.Unprepare", &header);
-    return failed != mmres::NoError ? failed : WaveDevice::Unprepare(header);
+    return failed != mmr::NoError ? failed : WaveDevice::Unprepare(header);
 }
 
 int32_t FakeWaveIn::AddBuffer(WaveHeader& header) {
     const int32_t failed = StepOf(backend_, "in.AddBuffer", &header);
-    if (failed != mmres::NoError) {
+    if (failed != mmr::NoError) {
         return failed;
     }
     const int32_t check = CheckQueueable(header);
-    if (check != mmres::NoError) {
+    if (check != mmr::NoError) {
         return check;
     }
     header.dwFlags = (header.dwFlags | whdr::InQueue) & ~(whdr::Done | whdr::AfterLoss);
     header.dwBytesRecorded = 0;
     queue_.push_back(&header);
-    return mmres::NoError;
+    return mmr::NoError;
 }
 
 int32_t FakeWaveIn::Start() {
     const int32_t failed = StepOf(backend_, "in.Start");
-    if (failed == mmres::NoError) {
+    if (failed == mmr::NoError) {
         started = true;
     }
     return failed;
@@ -112,7 +112,7 @@ int32_t FakeWaveIn::Start() {
 
 int32_t FakeWaveIn::Stop() {
     const int32_t failed = StepOf(backend_, "in.Stop");
-    if (failed == mmres::NoError) {
+    if (failed == mmr::NoError) {
         started = false;
     }
     return failed;
@@ -120,7 +120,7 @@ int32_t FakeWaveIn::Stop() {
 
 int32_t FakeWaveIn::Reset() {
     const int32_t failed = StepOf(backend_, "in.Reset");
-    if (failed != mmres::NoError) {
+    if (failed != mmr::NoError) {
         return failed;
     }
     started = false;
@@ -128,7 +128,7 @@ int32_t FakeWaveIn::Reset() {
         Return(queue_.begin(), {});
     }
     positionBytes = 0;
-    return mmres::NoError;
+    return mmr::NoError;
 }
 
 int32_t FakeWaveIn::Position(WaveTime /*time*/, uint32_t& value) {
@@ -138,10 +138,10 @@ int32_t FakeWaveIn::Position(WaveTime /*time*/, uint32_t& value) {
 
 int32_t FakeWaveIn::Close() {
     const int32_t failed = StepOf(backend_, "in.Close");
-    if (failed != mmres::NoError) {
+    if (failed != mmr::NoError) {
         return failed;
     }
-    return queue_.empty() ? mmres::NoError : mmres::StillPlaying;
+    return queue_.empty() ? mmr::NoError : mmr::WaveStillPlaying;
 }
 
 void FakeWaveIn::Return(std::deque<WaveHeader*>::iterator at, const std::vector<uint8_t>& bytes,
@@ -191,32 +191,32 @@ FakeWaveOut::~FakeWaveOut() {
 
 int32_t FakeWaveOut::Prepare(WaveHeader& header) {
     const int32_t failed = StepOf(backend_, "out.Prepare", &header);
-    return failed != mmres::NoError ? failed : WaveDevice::Prepare(header);
+    return failed != mmr::NoError ? failed : WaveDevice::Prepare(header);
 }
 
 int32_t FakeWaveOut::Unprepare(WaveHeader& header) {
     const int32_t failed = StepOf(backend_, "out.Unprepare", &header);
-    return failed != mmres::NoError ? failed : WaveDevice::Unprepare(header);
+    return failed != mmr::NoError ? failed : WaveDevice::Unprepare(header);
 }
 
 int32_t FakeWaveOut::Write(WaveHeader& header) {
     const int32_t failed = StepOf(backend_, "out.Write", &header);
-    if (failed != mmres::NoError) {
+    if (failed != mmr::NoError) {
         return failed;
     }
     const int32_t check = CheckQueueable(header);
-    if (check != mmres::NoError) {
+    if (check != mmr::NoError) {
         return check;
     }
     header.dwFlags = (header.dwFlags | whdr::InQueue) & ~whdr::Done;
     written.emplace_back(header.lpData, header.lpData + header.dwBufferLength);
     queue_.push_back(&header);
-    return mmres::NoError;
+    return mmr::NoError;
 }
 
 int32_t FakeWaveOut::Pause() {
     const int32_t failed = StepOf(backend_, "out.Pause");
-    if (failed == mmres::NoError) {
+    if (failed == mmr::NoError) {
         paused = true;
     }
     return failed;
@@ -224,7 +224,7 @@ int32_t FakeWaveOut::Pause() {
 
 int32_t FakeWaveOut::Restart() {
     const int32_t failed = StepOf(backend_, "out.Restart");
-    if (failed == mmres::NoError) {
+    if (failed == mmr::NoError) {
         paused = false;
     }
     return failed;
@@ -232,7 +232,7 @@ int32_t FakeWaveOut::Restart() {
 
 int32_t FakeWaveOut::Reset() {
     const int32_t failed = StepOf(backend_, "out.Reset");
-    if (failed != mmres::NoError) {
+    if (failed != mmr::NoError) {
         return failed;
     }
     for (size_t n = queue_.size(); n > 0; --n) {
@@ -240,7 +240,7 @@ int32_t FakeWaveOut::Reset() {
     }
     positionBytes = 0;
     positionSamples = 0;
-    return mmres::NoError;
+    return mmr::NoError;
 }
 
 int32_t FakeWaveOut::Position(WaveTime time, uint32_t& value) {
@@ -250,15 +250,15 @@ int32_t FakeWaveOut::Position(WaveTime time, uint32_t& value) {
 
 int32_t FakeWaveOut::Close() {
     const int32_t failed = StepOf(backend_, "out.Close");
-    if (failed != mmres::NoError) {
+    if (failed != mmr::NoError) {
         return failed;
     }
-    return queue_.empty() ? mmres::NoError : mmres::StillPlaying;
+    return queue_.empty() ? mmr::NoError : mmr::WaveStillPlaying;
 }
 
 int32_t FakeWaveOut::SetVolume(uint32_t value) {
     const int32_t failed = StepOf(backend_, "out.SetVolume");
-    if (failed == mmres::NoError) {
+    if (failed == mmr::NoError) {
         volume = value;
     }
     return failed;

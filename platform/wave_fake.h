@@ -30,12 +30,12 @@ class FakeWaveBackend : public WaveBackend {
     struct OpenRecord {
         WaveDirection direction;
         std::string pcm;
-        WaveFormat format;
+        WaveFormatEx format;
     };
 
     std::vector<WaveDeviceInfo> inputs{{"Fake In 1", "fake-in-1"}, {"Fake In 2", "fake-in-2"}};
     std::vector<WaveDeviceInfo> outputs{{"Fake Out 1", "fake-out-1"}};
-    int32_t openResult = mmres::NoError;
+    int32_t openResult = mmr::NoError;
     std::map<std::string, int32_t> failures;
     std::vector<OpenRecord> opens;
     std::vector<std::string> calls;
@@ -45,9 +45,9 @@ class FakeWaveBackend : public WaveBackend {
     FakeWaveOut* out() const { return out_; }
 
     std::vector<WaveDeviceInfo> Devices(WaveDirection direction) override;
-    int32_t OpenIn(const std::string& pcm, const WaveFormat& format, WaveListener* listener,
+    int32_t OpenIn(const std::string& pcm, const WaveFormatEx& format, WaveListener* listener,
                    std::unique_ptr<WaveInDevice>& device) override;
-    int32_t OpenOut(const std::string& pcm, const WaveFormat& format, WaveListener* listener,
+    int32_t OpenOut(const std::string& pcm, const WaveFormatEx& format, WaveListener* listener,
                     std::unique_ptr<WaveOutDevice>& device) override;
 
     // Records the step and returns its configured result.

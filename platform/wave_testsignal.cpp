@@ -56,7 +56,7 @@ std::vector<int16_t> ConvertChannels(const std::vector<int16_t>& in, uint32_t fr
 
 }  // namespace
 
-bool LoadTestSignalWav(const std::string& path, const WaveFormat& format,
+bool LoadTestSignalWav(const std::string& path, const WaveFormatEx& format,
                        std::vector<int16_t>& samples, std::string& error) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -93,8 +93,8 @@ bool LoadTestSignalWav(const std::string& path, const WaveFormat& format,
         error = path + " is not 16-bit mono or stereo PCM";
         return false;
     }
-    if (rate != format.samplesPerSec) {
-        error = path + " is not at " + std::to_string(format.samplesPerSec) + " Hz";
+    if (rate != format.nSamplesPerSec) {
+        error = path + " is not at " + std::to_string(format.nSamplesPerSec) + " Hz";
         return false;
     }
     const size_t frames = dataSize / (2 * channels);
@@ -106,38 +106,38 @@ bool LoadTestSignalWav(const std::string& path, const WaveFormat& format,
     for (size_t i = 0; i < raw.size(); ++i) {
         raw[i] = static_cast<int16_t>(ReadLe(bytes, dataAt + 2 * i, 2));
     }
-    samples = ConvertChannels(raw, channels, format.channels);
+    samples = ConvertChannels(raw, channels, format.nChannels);
     return true;
 }
 
-int32_t OpenTestSignal(const std::string& pcm, const WaveFormat& format, WaveListener* listener,
+int32_t OpenTestSignal(const std::string& pcm, const WaveFormatEx& format, WaveListener* listener,
                        std::unique_ptr<WaveInDevice>& device) {
     const std::string spec = pcm.substr(std::strlen(kTestSignalPrefix));
     if (spec.rfind("tone=", 0) == 0) {
         const int32_t hz = ParseCount(spec.substr(5));
         if (hz < 1) {
-            return mmres::BadDeviceId;
+            return mmr::BadDeviceId;
         }
-        if (static_cast<uint32_t>(hz) * 2 >= format.samplesPerSec) {
-            return mmres::BadFormat;
+        if (static_cast<uint32_t>(hz) * 2 >= format.nSamplesPerSec) {
+            return mmr::WaveBadFormat;
         }
         device = std::make_unique<TestSignalDevice>(format, listener, hz, std::vector<int16_t>{});
-        return mmres::NoError;
+        return mmr::NoError;
     }
     if (spec.rfind("file=", 0) == 0 && spec.size() > 5) {
         std::vector<int16_t> samples;
         std::string error;
         if (!LoadTestSignalWav(spec.substr(5), format, samples, error)) {
-            return mmres::BadFormat;
+            return mmr::WaveBadFormat;
         }
         device = std::make_unique<TestSignalDevice>(format, listener, 0, std::move(samples));
-        return mmres::NoError;
+        return mmr::NoError;
     }
-    return mmres::BadDeviceId;
+    return mmr::BadDeviceId;
 }
 
-TestSignalDevice::TestSignalDevice(const WaveFormat& format, WaveListener* listener, int32_t toneHz,
-                                   std::vector<int16_t> samples)
+TestSignalDevice::TestSignalDevice(const WaveFormatEx& format, WaveListener* listener,
+                                   int32_t toneHz, std::vector<int16_t> samples)
     : RingCaptureDevice(format, listener), toneHz_(toneHz), samples_(std::move(samples)) {
     QObject::connect(&timer_, &QTimer::timeout, [this] { Pump(); });
 }
@@ -149,13 +149,13 @@ TestSignalDevice::~TestSignalDevice() {
 }
 
 int32_t TestSignalDevice::StartProducing(uint32_t bufferBytes, size_t /*queuedBuffers*/) {
-    chunkFrames_ = std::max<size_t>(1, bufferBytes / Format().BlockAlign());
-    scratch_.assign(chunkFrames_ * Format().channels, 0);
+    chunkFrames_ = std::max<size_t>(1, bufferBytes / Format().nBlockAlign);
+    scratch_.assign(chunkFrames_ * Format().nChannels, 0);
     anchor_ = Now();
     produced_ = 0;
-    const double chunkMs = 1000.0 * static_cast<double>(chunkFrames_) / Format().samplesPerSec;
+    const double chunkMs = 1000.0 * static_cast<double>(chunkFrames_) / Format().nSamplesPerSec;
     timer_.start(std::clamp(static_cast<int>(chunkMs / 4), 5, 100));
-    return mmres::NoError;
+    return mmr::NoError;
 }
 
 void TestSignalDevice::StopProducing() {
@@ -169,8 +169,8 @@ double TestSignalDevice::ElapsedSeconds() const {
 
 void TestSignalDevice::Generate(uint64_t firstFrame, size_t frames,
                                 std::vector<int16_t>& out) const {
-    const uint32_t channels = Format().channels;
-    const uint32_t rate = Format().samplesPerSec;
+    const uint32_t channels = Format().nChannels;
+    const uint32_t rate = Format().nSamplesPerSec;
     for (size_t f = 0; f < frames; ++f) {
         const uint64_t n = firstFrame + f;
         if (samples_.empty()) {
@@ -197,17 +197,17 @@ void TestSignalDevice::Pump() {
     // Whole microseconds, so that clock readings summed from parts do not lose a frame.
     const int64_t micros = std::llround(elapsed * 1e6);
     const uint64_t due =
-        micros < 0 ? 0 : static_cast<uint64_t>(micros) * Format().samplesPerSec / 1000000;
+        micros < 0 ? 0 : static_cast<uint64_t>(micros) * Format().nSamplesPerSec / 1000000;
     if (micros < 0 || due < produced_) {
         // The clock went back: carry on from here without repeating or losing audio.
         anchor_ = Now();
-        anchor_.seconds -= static_cast<double>(produced_) / Format().samplesPerSec;
+        anchor_.seconds -= static_cast<double>(produced_) / Format().nSamplesPerSec;
         return;
     }
     const uint64_t frames = (due - produced_) / chunkFrames_ * chunkFrames_;
-    const size_t fit = RingFree() / Format().BlockAlign() / chunkFrames_ * chunkFrames_;
+    const size_t fit = RingFree() / Format().nBlockAlign / chunkFrames_ * chunkFrames_;
     const uint64_t made = std::min<uint64_t>(frames, fit);
-    const size_t align = Format().BlockAlign();
+    const size_t align = Format().nBlockAlign;
     for (uint64_t done = 0; done < made; done += chunkFrames_) {
         Generate(produced_ + done, chunkFrames_, scratch_);
         Produce(reinterpret_cast<const uint8_t*>(scratch_.data()), chunkFrames_ * align);

@@ -20,7 +20,7 @@ namespace corvane::platform {
 class TestSignalDevice : public RingCaptureDevice {
   public:
     // `samples` holds the file's frames in the device's channel count; empty for a tone.
-    TestSignalDevice(const WaveFormat& format, WaveListener* listener, int32_t toneHz,
+    TestSignalDevice(const WaveFormatEx& format, WaveListener* listener, int32_t toneHz,
                      std::vector<int16_t> samples);
     ~TestSignalDevice() override;
 
@@ -46,12 +46,12 @@ class TestSignalDevice : public RingCaptureDevice {
 
 // Opens the source a test-signal PCM name describes; BadDeviceId for a name it does not know,
 // BadFormat for a WAV file it cannot play at this format.
-int32_t OpenTestSignal(const std::string& pcm, const WaveFormat& format, WaveListener* listener,
+int32_t OpenTestSignal(const std::string& pcm, const WaveFormatEx& format, WaveListener* listener,
                        std::unique_ptr<WaveInDevice>& device);
 
 // The interleaved 16-bit frames of a PCM WAV file in `channels` channels; false with `error` set
 // when the file is missing, not PCM WAV, not 16-bit, of another rate or empty.
-bool LoadTestSignalWav(const std::string& path, const WaveFormat& format,
+bool LoadTestSignalWav(const std::string& path, const WaveFormatEx& format,
                        std::vector<int16_t>& samples, std::string& error);
 
 }  // namespace corvane::platform

@@ -136,48 +136,28 @@ TEST_F(PlayTest, BuffersItCannotTakeAreRefusedNotCut) {
 }
 
 TEST_F(PlayTest, CheckedSettersRefuseWithTheirMessages) {
-    struct Case {
-        std::function<void(GwavePlay&)> set;
-        std::function<int32_t(const GwavePlay&)> get;
-        int32_t expected;
-        std::string message;
-        int32_t style;
-    };
-    const Case cases[] = {
-        {[](GwavePlay& p) { p.setNumberWaveBuffers(100); }, &GwavePlay::NumberWaveBuffers, 100, "",
-         0},
-        {[](GwavePlay& p) { p.setNumberWaveBuffers(101); }, &GwavePlay::NumberWaveBuffers, 4,
-         "You cannot have more than 100 Wave Buffers", mb::Information},
-        {[](GwavePlay& p) { p.setNumberWaveBuffers(0); }, &GwavePlay::NumberWaveBuffers, 4,
-         "You must have at least 1 Wave Buffer", mb::Information},
-        {[](GwavePlay& p) { p.setWaveBufferLengthms(0); }, &GwavePlay::WaveBufferLengthms, 250,
-         "Invalid Buffer Length Specified", 0},
-        {[](GwavePlay& p) { p.setWaveDeviceNumber(1); }, &GwavePlay::WaveDeviceNumber, 1, "", 0},
-        {[](GwavePlay& p) { p.setWaveDeviceNumber(2); }, &GwavePlay::WaveDeviceNumber, 0,
-         "Invalid WaveDeviceNumber Specified : 2\nMax = 1", 0},
-        {[](GwavePlay& p) { p.setSampleRate(11025); }, &GwavePlay::SampleRate, 11025, "", 0},
-        {[](GwavePlay& p) { p.setSampleRate(96000); }, &GwavePlay::SampleRate, 44100,
-         "Invalid SampleRate Specified, must be 8000, 11025, 16000, 22050, 32000, 44100, 48000", 0},
-        {[](GwavePlay& p) { p.setNumberChannels(0); }, &GwavePlay::NumberChannels, 2,
-         "Invalid NumberChannels Specified : \nMax = 2", 0},
-    };
-    for (bool report : {true, false}) {
-        for (const Case& c : cases) {
-            GwavePlay control;
-            control.setReportErrors(report);
-            boxes.clear();
-            c.set(control);
-            EXPECT_EQ(c.get(control), c.expected) << c.message;
-            if (report && !c.message.empty()) {
-                ASSERT_EQ(boxes.boxes().size(), 1u) << c.message;
-                EXPECT_EQ(boxes.boxes()[0].prompt, c.message);
-                EXPECT_EQ(boxes.boxes()[0].title, "Glidewave");
-                EXPECT_EQ(boxes.boxes()[0].style, c.style);
-            } else {
-                EXPECT_TRUE(boxes.boxes().empty()) << c.message;
-            }
-        }
-    }
+    test::CheckSetters<GwavePlay>(
+        boxes,
+        {
+            {[](GwavePlay& p) { p.setNumberWaveBuffers(100); }, &GwavePlay::NumberWaveBuffers, 100,
+             "", 0},
+            {[](GwavePlay& p) { p.setNumberWaveBuffers(101); }, &GwavePlay::NumberWaveBuffers, 4,
+             "You cannot have more than 100 Wave Buffers", mb::Information},
+            {[](GwavePlay& p) { p.setNumberWaveBuffers(0); }, &GwavePlay::NumberWaveBuffers, 4,
+             "You must have at least 1 Wave Buffer", mb::Information},
+            {[](GwavePlay& p) { p.setWaveBufferLengthms(0); }, &GwavePlay::WaveBufferLengthms, 250,
+             "Invalid Buffer Length Specified", 0},
+            {[](GwavePlay& p) { p.setWaveDeviceNumber(1); }, &GwavePlay::WaveDeviceNumber, 1, "",
+             0},
+            {[](GwavePlay& p) { p.setWaveDeviceNumber(2); }, &GwavePlay::WaveDeviceNumber, 0,
+             "Invalid WaveDeviceNumber Specified : 2\nMax = 1", 0},
+            {[](GwavePlay& p) { p.setSampleRate(11025); }, &GwavePlay::SampleRate, 11025, "", 0},
+            {[](GwavePlay& p) { p.setSampleRate(96000); }, &GwavePlay::SampleRate, 44100,
+             "Invalid SampleRate Specified, must be 8000, 11025, 16000, 22050, 32000, 44100, 48000",
+             0},
+            {[](GwavePlay& p) { p.setNumberChannels(0); }, &GwavePlay::NumberChannels, 2,
+             "Invalid NumberChannels Specified : \nMax = 2", 0},
+        });
 }
 
 TEST_F(PlayTest, VolumeIsClampedAndGivenToBothChannels) {
@@ -286,7 +266,7 @@ TEST_F(PlayTest, StopReleasesEverythingAndOpenFailureIsAProblem) {
     EXPECT_EQ(play.StopGlidewave(), 0);
     EXPECT_TRUE(events.order.empty());
 
-    backend.openResult = platform::mmres::Allocated;
+    backend.openResult = platform::mmr::Allocated;
     EXPECT_EQ(play.StartGlidewave(), -1);
     EXPECT_EQ(play.Status(), StatusProblem);
     EXPECT_EQ(events.errors, std::vector<int32_t>{0});
@@ -325,12 +305,12 @@ TEST_F(PlayTest, StoredValuesPassTheSetters) {
     GwavePlay source(&quiet);
     source.setWaveBufferLengthms(500);
     source.setRaiseAudioLevelEvents(rleOnChange);
-    PropertyBag bag;
+    platform::PropertyBag bag;
     source.WriteProperties(bag);
-    EXPECT_EQ(bag.at("WaveBufferLengthms"), 500);
-    EXPECT_EQ(bag.at("SampleAudioLevel"), -1);
-    bag["NumberWaveBuffers"] = 500;
-    bag["ReportErrors"] = 0;
+    EXPECT_EQ(bag.ReadInt32("WaveBufferLengthms", 0), 500);
+    EXPECT_FALSE(bag.Contains("SampleAudioLevel"));
+    bag.WriteProperty("NumberWaveBuffers", int32_t{500});
+    bag.WriteProperty("ReportErrors", false);
     GwavePlay copy;
     copy.ReadProperties(bag);
     EXPECT_EQ(copy.WaveBufferLengthms(), 500);

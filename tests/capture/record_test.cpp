@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "capture/GwaveRecord.h"
+#include "common/RegistryHelpers.h"
+#include "platform/clock.h"
 #include "platform/msgbox.h"
+#include "platform/registry.h"
 #include "platform/wave_fake.h"
 #include "tests/capture/capturetest.h"
 #include "tests/support/testsupport.h"
@@ -296,48 +299,29 @@ TEST_F(RecordTest, SynchronousLevelsComeBeforeTheHandOverAndDeferredAfter) {
 }
 
 TEST_F(RecordTest, CheckedSettersRefuseWithTheirMessages) {
-    struct Case {
-        std::function<void(GwaveRecord&)> set;
-        std::function<int32_t(const GwaveRecord&)> get;
-        int32_t expected;
-        std::string message;
-    };
-    const Case cases[] = {
-        {[](GwaveRecord& r) { r.setWaveDeviceNumber(2); }, &GwaveRecord::WaveDeviceNumber, 2, ""},
-        {[](GwaveRecord& r) { r.setWaveDeviceNumber(3); }, &GwaveRecord::WaveDeviceNumber, 0,
-         "Invalid WaveDeviceNumber Specified : 3\nMax = 2"},
-        {[](GwaveRecord& r) { r.setWaveDeviceNumber(-1); }, &GwaveRecord::WaveDeviceNumber, 0,
-         "Invalid WaveDeviceNumber Specified : -1\nMax = 2"},
-        {[](GwaveRecord& r) { r.setSampleRate(22050); }, &GwaveRecord::SampleRate, 22050, ""},
-        {[](GwaveRecord& r) { r.setSampleRate(22000); }, &GwaveRecord::SampleRate, 44100,
-         "Invalid SampleRate Specified, must be 8000, 11025, 16000, 22050, 32000, 44100, 48000"},
-        {[](GwaveRecord& r) { r.setNumberChannels(1); }, &GwaveRecord::NumberChannels, 1, ""},
-        {[](GwaveRecord& r) { r.setNumberChannels(3); }, &GwaveRecord::NumberChannels, 2,
-         "Invalid NumberChannels Specified : \nMax = 2"},
-        {[](GwaveRecord& r) { r.setWaveBufferLength(0); }, &GwaveRecord::WaveBufferLength, 16384,
-         "Invalid WaveBufferLength Specified"},
-        {[](GwaveRecord& r) { r.setNumberWaveBuffers(0); }, &GwaveRecord::NumberWaveBuffers, 10,
-         "Invalid Number of Wave Buffers Specified "},
-        {[](GwaveRecord& r) { r.setNumberWaveBuffers(64); }, &GwaveRecord::NumberWaveBuffers, 64,
-         ""},
-    };
-    for (bool report : {true, false}) {
-        for (const Case& c : cases) {
-            GwaveRecord control;
-            control.setReportErrors(report);
-            boxes.clear();
-            c.set(control);
-            EXPECT_EQ(c.get(control), c.expected) << c.message;
-            if (report && !c.message.empty()) {
-                ASSERT_EQ(boxes.boxes().size(), 1u) << c.message;
-                EXPECT_EQ(boxes.boxes()[0].prompt, c.message);
-                EXPECT_EQ(boxes.boxes()[0].title, "Glidewave");
-                EXPECT_EQ(boxes.boxes()[0].style, 0);
-            } else {
-                EXPECT_TRUE(boxes.boxes().empty()) << c.message;
-            }
-        }
-    }
+    test::CheckSetters<GwaveRecord>(
+        boxes,
+        {
+            {[](GwaveRecord& r) { r.setWaveDeviceNumber(2); }, &GwaveRecord::WaveDeviceNumber, 2,
+             ""},
+            {[](GwaveRecord& r) { r.setWaveDeviceNumber(3); }, &GwaveRecord::WaveDeviceNumber, 0,
+             "Invalid WaveDeviceNumber Specified : 3\nMax = 2"},
+            {[](GwaveRecord& r) { r.setWaveDeviceNumber(-1); }, &GwaveRecord::WaveDeviceNumber, 0,
+             "Invalid WaveDeviceNumber Specified : -1\nMax = 2"},
+            {[](GwaveRecord& r) { r.setSampleRate(22050); }, &GwaveRecord::SampleRate, 22050, ""},
+            {[](GwaveRecord& r) { r.setSampleRate(22000); }, &GwaveRecord::SampleRate, 44100,
+             "Invalid SampleRate Specified, must be 8000, 11025, 16000, 22050, 32000, 44100, "
+             "48000"},
+            {[](GwaveRecord& r) { r.setNumberChannels(1); }, &GwaveRecord::NumberChannels, 1, ""},
+            {[](GwaveRecord& r) { r.setNumberChannels(3); }, &GwaveRecord::NumberChannels, 2,
+             "Invalid NumberChannels Specified : \nMax = 2"},
+            {[](GwaveRecord& r) { r.setWaveBufferLength(0); }, &GwaveRecord::WaveBufferLength,
+             16384, "Invalid WaveBufferLength Specified"},
+            {[](GwaveRecord& r) { r.setNumberWaveBuffers(0); }, &GwaveRecord::NumberWaveBuffers, 10,
+             "Invalid Number of Wave Buffers Specified "},
+            {[](GwaveRecord& r) { r.setNumberWaveBuffers(64); }, &GwaveRecord::NumberWaveBuffers,
+             64, ""},
+        });
 }
 
 TEST_F(RecordTest, DeviceNumberZeroOpensTheDefaultDevice) {
@@ -349,9 +333,9 @@ TEST_F(RecordTest, DeviceNumberZeroOpensTheDefaultDevice) {
         record->setSampleRate(22050);
         Start();
         EXPECT_EQ(backend.opens.back().pcm, pcm);
-        EXPECT_EQ(backend.opens.back().format.channels, 1);
-        EXPECT_EQ(backend.opens.back().format.samplesPerSec, 22050u);
-        EXPECT_EQ(backend.opens.back().format.bitsPerSample, 16);
+        EXPECT_EQ(backend.opens.back().format.nChannels, 1);
+        EXPECT_EQ(backend.opens.back().format.nSamplesPerSec, 22050u);
+        EXPECT_EQ(backend.opens.back().format.wBitsPerSample, 16);
         EXPECT_EQ(record->StopGlidewave(), 0);
     }
 }
@@ -407,14 +391,21 @@ TEST_F(RecordTest, StartFailuresGiveTheStepsResult) {
 }
 
 TEST_F(RecordTest, MemoryThatCannotBeHadEndsTheStartWithMinusOne) {
-    const std::pair<PropertyBag, std::string> cases[] = {
-        {{{"WaveBufferLength", 0}}, "Couldn't allocate waveform input buffer"},
-        {{{"WaveBufferLength", -5}}, "Couldn't allocate waveform input buffer"},
-        {{{"NumberWaveInBuffers", 0}}, "Couldn't allocate record buffer"},
-        {{{"WaveBufferLength", 65536}, {"NumberWaveInBuffers", 40000}},
-         "Couldn't allocate record buffer"},
+    struct Case {
+        int32_t length;
+        int32_t count;
+        std::string message;
     };
-    for (const auto& [bag, message] : cases) {
+    const Case cases[] = {
+        {0, 10, "Couldn't allocate waveform input buffer"},
+        {-5, 10, "Couldn't allocate waveform input buffer"},
+        {16384, 0, "Couldn't allocate record buffer"},
+        {65536, 40000, "Couldn't allocate record buffer"},
+    };
+    for (const auto& [length, count, message] : cases) {
+        platform::PropertyBag bag;
+        bag.WriteProperty("WaveBufferLength", length);
+        bag.WriteProperty("NumberWaveInBuffers", count);
         GwaveRecord control(&events);
         control.ReadProperties(bag);  // stored values are taken as they are
         boxes.clear();
@@ -541,26 +532,64 @@ TEST_F(RecordTest, StoredValuesRoundTripAndAreTakenAsTheyAre) {
     record->setNumberWaveBuffers(8);
     record->setRaiseAudioLevelEvents(rleAlways);
     record->setReportErrors(false);
-    PropertyBag bag;
+    platform::PropertyBag bag;
     record->WriteProperties(bag);
-    EXPECT_EQ(bag.at("NumberWaveInBuffers"), 8);
-    EXPECT_EQ(bag.at("RaiseLevelChangeEvents"), 2);
-    EXPECT_EQ(bag.at("ReportErrors"), 0);
+    EXPECT_EQ(bag.ReadInt32("NumberWaveInBuffers", 0), 8);
+    EXPECT_EQ(bag.ReadInt32("RaiseLevelChangeEvents", 0), 2);
+    EXPECT_FALSE(bag.ReadBool("ReportErrors", true));
+    EXPECT_FALSE(bag.Contains("NumberChannels"));  // defaults are not stored
     GwaveRecord copy;
     copy.ReadProperties(bag);
     EXPECT_EQ(copy.SampleRate(), 22050);
     EXPECT_EQ(copy.NumberWaveBuffers(), 8);
     EXPECT_EQ(copy.RaiseAudioLevelEvents(), rleAlways);
     EXPECT_FALSE(copy.ReportErrors());
-    bag["SampleRate"] = 12345;
+    bag.WriteProperty("SampleRate", int32_t{12345});
     copy.ReadProperties(bag);
     EXPECT_EQ(copy.SampleRate(), 12345);
     EXPECT_TRUE(boxes.boxes().empty());
     GwaveRecord fresh;
-    fresh.ReadProperties({});
+    fresh.ReadProperties(platform::PropertyBag{});
     EXPECT_EQ(fresh.WaveBufferLength(), 16384);
     EXPECT_EQ(fresh.NumberWaveBuffers(), 10);
     EXPECT_TRUE(fresh.ReportErrors());
+}
+
+// The built-in tone, listed in the registry, through the control at the pace of the test clock.
+TEST(RecordTestSignal, ToneFromTheDeviceListIsPacedByTheClock) {
+    MsgBoxRecorder boxes;
+    platform::TestClock clock(36526, 7200.0);
+    platform::RegKey key;
+    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_LOCAL_MACHINE, kProductRegKey, key), 0);
+    ASSERT_EQ(platform::RegSetValue(
+                  key, "WaveInDevices",
+                  {platform::REG_MULTI_SZ, std::string("corvane-test:tone=1000\0\0", 24)}),
+              0);
+    struct Events : GwaveRecordEvents {
+        std::vector<uint8_t> audio;
+        std::vector<int32_t> errors;
+        void BufferReceived(const uint8_t* p, int32_t n) override {
+            audio.insert(audio.end(), p, p + n);
+        }
+        void PlayerError(int32_t& code) override { errors.push_back(code); }
+    } events;
+    {
+        GwaveRecord record(&events);
+        record.setWaveDeviceNumber(platform::WaveDeviceCount(platform::WaveDirection::Input));
+        record.setSampleRate(8000);
+        record.setNumberChannels(1);
+        record.setWaveBufferLength(800);  // 50 ms
+        record.setNumberWaveBuffers(4);
+        ASSERT_EQ(record.StartGlidewave(), 0);
+        clock.Advance(1.0);
+        ASSERT_TRUE(test::WaitFor([&] { return record.MilliSecondsRecorded() == 1000; }));
+        record.StopGlidewave();
+    }
+    platform::RegDeleteValue(key, "WaveInDevices");
+    // 20 buffers came back: four hand-overs of four, the last four still gathered.
+    EXPECT_EQ(events.audio, test::ToneBytes(0, 16 * 400, 1000, 8000));
+    EXPECT_TRUE(events.errors.empty());
+    EXPECT_TRUE(boxes.boxes().empty());
 }
 
 // Capture through ALSA: the default PCM of the test configuration reads a known raw file.

@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "platform/clock.h"
+#include "platform/registry.h"
 #include "platform/wave.h"
 #include "platform/wave_alsa.h"
 #include "platform/wave_capture.h"
@@ -21,6 +22,7 @@ namespace corvane::platform {
 namespace {
 
 using test::SequenceAudio;
+using test::ToneBytes;
 
 // Receives returned buffers, keeps their bytes and numbers, and gives input buffers back at once.
 struct Collector : WaveListener {
@@ -68,24 +70,13 @@ struct Buffers {
     }
     void Queue(WaveDevice& device) {
         for (WaveHeader& h : headers) {
-            ASSERT_EQ(device.Prepare(h), mmres::NoError);
+            ASSERT_EQ(device.Prepare(h), mmr::NoError);
             if (auto* in = dynamic_cast<WaveInDevice*>(&device)) {
-                ASSERT_EQ(in->AddBuffer(h), mmres::NoError);
+                ASSERT_EQ(in->AddBuffer(h), mmr::NoError);
             }
         }
     }
 };
-
-std::vector<uint8_t> ToneBytes(uint64_t first, size_t frames, int hz, int rate) {
-    std::vector<uint8_t> out;
-    for (uint64_t n = first; n < first + frames; ++n) {
-        const auto s = static_cast<int16_t>(std::lround(
-            16384.0 * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(n) / rate)));
-        out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) & 0xFF));
-        out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
-    }
-    return out;
-}
 
 // Handles events until a round hands out nothing more.
 void Drain(const Collector& collector) {
@@ -127,8 +118,8 @@ class TestSignalTest : public ::testing::Test {
     Collector collector;
     std::unique_ptr<WaveInDevice> device;
 
-    TestSignalDevice& Open(const std::string& name, WaveFormat format) {
-        EXPECT_EQ(OpenTestSignal(name, format, &collector, device), mmres::NoError) << name;
+    TestSignalDevice& Open(const std::string& name, WaveFormatEx format) {
+        EXPECT_EQ(OpenTestSignal(name, format, &collector, device), mmr::NoError) << name;
         collector.device = device.get();
         return *static_cast<TestSignalDevice*>(device.get());
     }
@@ -140,10 +131,10 @@ class TestSignalTest : public ::testing::Test {
 };
 
 TEST_F(TestSignalTest, ToneIsPacedByTheClockInWholeBuffers) {
-    TestSignalDevice& source = Open("corvane-test:tone=1000", {1, 8000});
+    TestSignalDevice& source = Open("corvane-test:tone=1000", Pcm16Format(8000, 1));
     Buffers buffers(4, 800);  // 400 frames = 50 ms
     buffers.Queue(source);
-    ASSERT_EQ(source.Start(), mmres::NoError);
+    ASSERT_EQ(source.Start(), mmr::NoError);
     Advance(source, 0.12);
     EXPECT_EQ(collector.numbers, (std::vector<int32_t>{1, 2}));
     Advance(source, 0.03);
@@ -155,8 +146,8 @@ TEST_F(TestSignalTest, ToneIsPacedByTheClockInWholeBuffers) {
     source.Position(WaveTime::Samples, position);
     EXPECT_EQ(position, 7u * 400);
     collector.device = nullptr;
-    EXPECT_EQ(source.Reset(), mmres::NoError);
-    EXPECT_EQ(source.Close(), mmres::NoError);
+    EXPECT_EQ(source.Reset(), mmr::NoError);
+    EXPECT_EQ(source.Close(), mmr::NoError);
 }
 
 TEST_F(TestSignalTest, FileRepeatsInEveryChannelLayout) {
@@ -174,10 +165,10 @@ TEST_F(TestSignalTest, FileRepeatsInEveryChannelLayout) {
 
         collector = Collector{};
         TestSignalDevice& source =
-            Open("corvane-test:file=" + dir.file("seq.wav"), {c.deviceChannels, 8000});
+            Open("corvane-test:file=" + dir.file("seq.wav"), Pcm16Format(8000, c.deviceChannels));
         Buffers buffers(4, 400 * 2 * c.deviceChannels);
         buffers.Queue(source);
-        ASSERT_EQ(source.Start(), mmres::NoError);
+        ASSERT_EQ(source.Start(), mmr::NoError);
         Advance(source, 2.0);  // 16000 frames: the file 16 times over
 
         std::vector<int16_t> expected;
@@ -204,10 +195,10 @@ TEST_F(TestSignalTest, FileRepeatsInEveryChannelLayout) {
 }
 
 TEST_F(TestSignalTest, ClockGoingBackNeitherRepeatsNorLosesAudio) {
-    TestSignalDevice& source = Open("corvane-test:tone=440", {1, 8000});
+    TestSignalDevice& source = Open("corvane-test:tone=440", Pcm16Format(8000, 1));
     Buffers buffers(4, 800);
     buffers.Queue(source);
-    ASSERT_EQ(source.Start(), mmres::NoError);
+    ASSERT_EQ(source.Start(), mmr::NoError);
     Advance(source, 1.0);
     EXPECT_EQ(collector.numbers.size(), 20u);
     Advance(source, -600.0);
@@ -220,10 +211,10 @@ TEST_F(TestSignalTest, ClockGoingBackNeitherRepeatsNorLosesAudio) {
 }
 
 TEST_F(TestSignalTest, AMainThreadHeldUpPastTheRingLosesOnlyTheExcessAndMarksTheLoss) {
-    TestSignalDevice& source = Open("corvane-test:tone=1000", {1, 8000});
+    TestSignalDevice& source = Open("corvane-test:tone=1000", Pcm16Format(8000, 1));
     Buffers buffers(4, 800);
     buffers.Queue(source);
-    ASSERT_EQ(source.Start(), mmres::NoError);
+    ASSERT_EQ(source.Start(), mmr::NoError);
     // 15 s pass without the main thread taking anything: the ring keeps the first 10 s.
     clock.Advance(15.0);
     source.Pump();
@@ -246,42 +237,86 @@ TEST_F(TestSignalTest, NamesAndFilesItCannotPlayAreRefused) {
     test::WriteWav16(dir.file("empty.wav"), 2, 8000, {});
     test::WriteFile(dir.file("junk.wav"), "RIFF1234WAVEjunk");
     const std::pair<std::string, int32_t> cases[] = {
-        {"corvane-test:tone=1000", mmres::NoError},
-        {"corvane-test:tone=", mmres::BadDeviceId},
-        {"corvane-test:tone=1k", mmres::BadDeviceId},
-        {"corvane-test:tone=0", mmres::BadDeviceId},
-        {"corvane-test:tone=4000", mmres::BadFormat},  // not below half of 8000 Hz
-        {"corvane-test:noise", mmres::BadDeviceId},
-        {"corvane-test:file=", mmres::BadDeviceId},
-        {"corvane-test:file=" + dir.file("missing.wav"), mmres::BadFormat},
-        {"corvane-test:file=" + dir.file("22k.wav"), mmres::BadFormat},
-        {"corvane-test:file=" + dir.file("empty.wav"), mmres::BadFormat},
-        {"corvane-test:file=" + dir.file("junk.wav"), mmres::BadFormat},
+        {"corvane-test:tone=1000", mmr::NoError},
+        {"corvane-test:tone=", mmr::BadDeviceId},
+        {"corvane-test:tone=1k", mmr::BadDeviceId},
+        {"corvane-test:tone=0", mmr::BadDeviceId},
+        {"corvane-test:tone=4000", mmr::WaveBadFormat},  // not below half of 8000 Hz
+        {"corvane-test:noise", mmr::BadDeviceId},
+        {"corvane-test:file=", mmr::BadDeviceId},
+        {"corvane-test:file=" + dir.file("missing.wav"), mmr::WaveBadFormat},
+        {"corvane-test:file=" + dir.file("22k.wav"), mmr::WaveBadFormat},
+        {"corvane-test:file=" + dir.file("empty.wav"), mmr::WaveBadFormat},
+        {"corvane-test:file=" + dir.file("junk.wav"), mmr::WaveBadFormat},
     };
     for (const auto& [name, result] : cases) {
         std::unique_ptr<WaveInDevice> opened;
-        EXPECT_EQ(OpenTestSignal(name, {2, 8000}, &collector, opened), result) << name;
-        EXPECT_EQ(opened != nullptr, result == mmres::NoError) << name;
+        EXPECT_EQ(OpenTestSignal(name, Pcm16Format(8000, 2), &collector, opened), result) << name;
+        EXPECT_EQ(opened != nullptr, result == mmr::NoError) << name;
     }
 }
 
 TEST_F(TestSignalTest, HeaderProtocolRefusesMisuse) {
-    TestSignalDevice& source = Open("corvane-test:tone=1000", {1, 8000});
+    TestSignalDevice& source = Open("corvane-test:tone=1000", Pcm16Format(8000, 1));
     Buffers buffers(2, 800);
     WaveHeader& h = buffers.headers[0];
-    EXPECT_EQ(source.AddBuffer(h), mmres::Unprepared);
-    ASSERT_EQ(source.Prepare(h), mmres::NoError);
-    EXPECT_EQ(source.AddBuffer(h), mmres::NoError);
-    EXPECT_EQ(source.AddBuffer(h), mmres::StillPlaying);
-    EXPECT_EQ(source.Unprepare(h), mmres::StillPlaying);
-    EXPECT_EQ(source.Close(), mmres::StillPlaying);
+    EXPECT_EQ(source.AddBuffer(h), mmr::WaveUnprepared);
+    ASSERT_EQ(source.Prepare(h), mmr::NoError);
+    EXPECT_EQ(source.AddBuffer(h), mmr::NoError);
+    EXPECT_EQ(source.AddBuffer(h), mmr::WaveStillPlaying);
+    EXPECT_EQ(source.Unprepare(h), mmr::WaveStillPlaying);
+    EXPECT_EQ(source.Close(), mmr::WaveStillPlaying);
     collector.device = nullptr;  // keep what Reset returns
-    EXPECT_EQ(source.Reset(), mmres::NoError);
+    EXPECT_EQ(source.Reset(), mmr::NoError);
     EXPECT_EQ(collector.numbers, std::vector<int32_t>{1});
     EXPECT_EQ(h.dwFlags & whdr::InQueue, 0u);
     EXPECT_NE(h.dwFlags & whdr::Done, 0u);
-    EXPECT_EQ(source.Unprepare(h), mmres::NoError);
-    EXPECT_EQ(source.Close(), mmres::NoError);
+    EXPECT_EQ(source.Unprepare(h), mmr::NoError);
+    EXPECT_EQ(source.Close(), mmr::NoError);
+}
+
+// Sets (or with an empty list removes) a multi-string value of the product key.
+void SetRegisteredNames(const char* value, const std::vector<std::string>& names) {
+    RegKey key;
+    ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Vantrel\\Corvane v3", key),
+              ERROR_SUCCESS);
+    if (names.empty()) {
+        RegDeleteValue(key, value);
+        return;
+    }
+    std::string data;
+    for (const std::string& name : names) {
+        data += name + '\0';
+    }
+    ASSERT_EQ(RegSetValue(key, value, {REG_MULTI_SZ, data + '\0'}), ERROR_SUCCESS);
+}
+
+TEST(WaveDevices, RegisteredNamesFollowTheCardsAndOpenByNumber) {
+    const size_t cardsIn = WaveDevices(WaveDirection::Input).size();
+    const size_t cardsOut = WaveDevices(WaveDirection::Output).size();
+    SetRegisteredNames("WaveInDevices", {"corvane-test:tone=1000", "corvane-test:noise"});
+    SetRegisteredNames("WaveOutDevices", {"corvane-test:tone=1000"});
+    const std::vector<WaveDeviceInfo> in = WaveDevices(WaveDirection::Input);
+    ASSERT_EQ(in.size(), cardsIn + 2);
+    EXPECT_EQ(in[cardsIn].pcm, "corvane-test:tone=1000");
+    EXPECT_EQ(in[cardsIn].name, "corvane-test:tone=1000");
+    EXPECT_EQ(in[cardsIn + 1].pcm, "corvane-test:noise");
+    EXPECT_EQ(WaveDeviceCount(WaveDirection::Output), static_cast<int32_t>(cardsOut + 1));
+
+    Collector collector;
+    std::unique_ptr<WaveInDevice> device;
+    const auto id = static_cast<int32_t>(cardsIn);
+    EXPECT_EQ(WaveInOpen(device, id, Pcm16Format(8000, 1), &collector), mmr::NoError);
+    EXPECT_NE(dynamic_cast<TestSignalDevice*>(device.get()), nullptr);
+    EXPECT_EQ(WaveInOpen(device, id + 1, Pcm16Format(8000, 1), &collector), mmr::BadDeviceId);
+    EXPECT_EQ(WaveInOpen(device, id + 2, Pcm16Format(8000, 1), &collector), mmr::BadDeviceId);
+    std::unique_ptr<WaveOutDevice> out;
+    EXPECT_EQ(WaveOutOpen(out, static_cast<int32_t>(cardsOut), Pcm16Format(8000, 1), &collector),
+              mmr::BadDeviceId);  // a test signal is a source only
+
+    SetRegisteredNames("WaveInDevices", {});
+    SetRegisteredNames("WaveOutDevices", {});
+    EXPECT_EQ(WaveDevices(WaveDirection::Input).size(), cardsIn);
 }
 
 // ALSA through its file plug-in over the null device, configured for this process.
@@ -306,15 +341,15 @@ TEST_F(AlsaFileTest, CaptureHandsOverTheFileInOrderAndComplete) {
     config_->SetCaptureData(file);
     Collector collector;
     std::unique_ptr<WaveInDevice> device;
-    ASSERT_EQ(WaveInOpen(device, -1, {2, 44100}, &collector), mmres::NoError);
+    ASSERT_EQ(WaveInOpen(device, -1, Pcm16Format(44100, 2), &collector), mmr::NoError);
     collector.device = device.get();
     Buffers buffers(4, 4096);
     buffers.Queue(*device);
-    ASSERT_EQ(device->Start(), mmres::NoError);
+    ASSERT_EQ(device->Start(), mmr::NoError);
     ASSERT_TRUE(test::WaitFor([&] { return collector.audio.size() >= file.size(); }));
     collector.device = nullptr;
-    EXPECT_EQ(device->Reset(), mmres::NoError);
-    EXPECT_EQ(device->Close(), mmres::NoError);
+    EXPECT_EQ(device->Reset(), mmr::NoError);
+    EXPECT_EQ(device->Close(), mmr::NoError);
 
     ASSERT_GE(collector.audio.size(), file.size());
     EXPECT_TRUE(std::equal(file.begin(), file.end(), collector.audio.begin()));
@@ -344,7 +379,7 @@ TEST_F(AlsaFileTest, PlaybackWritesEveryBufferInOrderWithItsGain) {
         std::remove(config_->PlaybackFile().c_str());
         PlayCounter counter;
         std::unique_ptr<WaveOutDevice> device;
-        ASSERT_EQ(WaveOutOpen(device, -1, {2, 44100}, &counter), mmres::NoError);
+        ASSERT_EQ(WaveOutOpen(device, -1, Pcm16Format(44100, 2), &counter), mmr::NoError);
         EXPECT_TRUE(device->CanSetVolume());
         device->SetVolume(c.volume);
         Buffers buffers(8, 4096);
@@ -363,14 +398,14 @@ TEST_F(AlsaFileTest, PlaybackWritesEveryBufferInOrderWithItsGain) {
         }
         buffers.Queue(*device);
         for (WaveHeader& h : buffers.headers) {
-            ASSERT_EQ(device->Write(h), mmres::NoError);
+            ASSERT_EQ(device->Write(h), mmr::NoError);
         }
         ASSERT_TRUE(test::WaitFor([&] { return counter.numbers.size() == 8; }));
         EXPECT_EQ(counter.numbers, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
         uint32_t samples = 0;
         device->Position(WaveTime::Samples, samples);
         EXPECT_EQ(samples, 8u * 1024);
-        EXPECT_EQ(device->Close(), mmres::NoError);
+        EXPECT_EQ(device->Close(), mmr::NoError);
         device.reset();
         EXPECT_EQ(config_->PlaybackData(), expected);
     }
@@ -380,17 +415,17 @@ TEST_F(AlsaFileTest, PausedPlaybackWritesNothingAndResetReturnsTheBuffers) {
     std::remove(config_->PlaybackFile().c_str());
     PlayCounter counter;
     std::unique_ptr<WaveOutDevice> device;
-    ASSERT_EQ(WaveOutOpen(device, -1, {2, 44100}, &counter), mmres::NoError);
-    ASSERT_EQ(device->Pause(), mmres::NoError);
+    ASSERT_EQ(WaveOutOpen(device, -1, Pcm16Format(44100, 2), &counter), mmr::NoError);
+    ASSERT_EQ(device->Pause(), mmr::NoError);
     Buffers buffers(2, 4096);
     buffers.Queue(*device);
     for (WaveHeader& h : buffers.headers) {
-        ASSERT_EQ(device->Write(h), mmres::NoError);
+        ASSERT_EQ(device->Write(h), mmr::NoError);
     }
-    EXPECT_EQ(device->Close(), mmres::StillPlaying);
-    EXPECT_EQ(device->Reset(), mmres::NoError);
+    EXPECT_EQ(device->Close(), mmr::WaveStillPlaying);
+    EXPECT_EQ(device->Reset(), mmr::NoError);
     EXPECT_EQ(counter.numbers, (std::vector<int32_t>{1, 2}));
-    EXPECT_EQ(device->Close(), mmres::NoError);
+    EXPECT_EQ(device->Close(), mmr::NoError);
     device.reset();
     EXPECT_TRUE(config_->PlaybackData().empty());
 }
@@ -399,16 +434,23 @@ TEST_F(AlsaFileTest, OpenErrorsComeBackAsCodesWithTexts) {
     Collector collector;
     std::unique_ptr<WaveInDevice> in;
     std::unique_ptr<WaveOutDevice> out;
-    EXPECT_EQ(AlsaOpenIn("corvane_no_such_pcm", {2, 44100}, &collector, in), mmres::BadDeviceId);
-    EXPECT_EQ(WaveInOpen(in, WaveDeviceCount(WaveDirection::Input), {2, 44100}, &collector),
-              mmres::BadDeviceId);
-    EXPECT_EQ(WaveOutOpen(out, -2, {2, 44100}, &collector), mmres::BadDeviceId);
-    EXPECT_EQ(WaveInOpen(in, -1, {0, 44100}, &collector), mmres::BadFormat);
-    EXPECT_EQ(WaveOutOpen(out, -1, {2, 44100, 8}, &collector), mmres::BadFormat);
+    EXPECT_EQ(AlsaOpenIn("corvane_no_such_pcm", Pcm16Format(44100, 2), &collector, in),
+              mmr::BadDeviceId);
+    EXPECT_EQ(
+        WaveInOpen(in, WaveDeviceCount(WaveDirection::Input), Pcm16Format(44100, 2), &collector),
+        mmr::BadDeviceId);
+    EXPECT_EQ(WaveOutOpen(out, -2, Pcm16Format(44100, 2), &collector), mmr::BadDeviceId);
+    EXPECT_EQ(WaveInOpen(in, -1, Pcm16Format(44100, 0), &collector), mmr::WaveBadFormat);
+    WaveFormatEx eightBit = Pcm16Format(44100, 2);
+    eightBit.wBitsPerSample = 8;
+    EXPECT_EQ(WaveOutOpen(out, -1, eightBit, &collector), mmr::WaveBadFormat);
+    WaveFormatEx adpcm = Pcm16Format(44100, 2);
+    adpcm.wFormatTag = wavetag::ImaAdpcm;
+    EXPECT_EQ(WaveInOpen(in, -1, adpcm, &collector), mmr::WaveBadFormat);
     EXPECT_EQ(in, nullptr);
     EXPECT_EQ(out, nullptr);
-    for (int32_t code : {mmres::BadDeviceId, mmres::Allocated, mmres::BadFormat, mmres::NoMem,
-                         mmres::Error, mmres::NoDriver}) {
+    for (int32_t code : {mmr::BadDeviceId, mmr::Allocated, mmr::WaveBadFormat, mmr::NoMem,
+                         mmr::Error, mmr::NoDriver}) {
         EXPECT_FALSE(WaveErrorText(code).empty()) << code;
     }
     EXPECT_TRUE(WaveErrorText(999).empty());

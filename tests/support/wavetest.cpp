@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 #include "tests/support/testsupport.h"
 
@@ -21,6 +23,17 @@ std::vector<uint8_t> SequenceAudio(uint64_t firstFrame, size_t frames, int chann
             out.push_back(static_cast<uint8_t>(value & 0xFF));
             out.push_back(static_cast<uint8_t>(value >> 8));
         }
+    }
+    return out;
+}
+
+std::vector<uint8_t> ToneBytes(uint64_t first, size_t frames, int hz, int rate) {
+    std::vector<uint8_t> out;
+    for (uint64_t n = first; n < first + frames; ++n) {
+        const auto s = static_cast<int16_t>(std::lround(
+            16384.0 * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(n) / rate)));
+        out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) & 0xFF));
+        out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
     }
     return out;
 }

@@ -13,6 +13,10 @@ namespace corvane::test {
 // (frame number x 7 + 3c), all modulo 65536; so a lost, repeated, reordered or swapped frame shows.
 std::vector<uint8_t> SequenceAudio(uint64_t firstFrame, size_t frames, int channels);
 
+// The test-signal source's tone, computed on its own: mono 16-bit frames first..first+frames-1 of
+// a sine at half full scale.
+std::vector<uint8_t> ToneBytes(uint64_t first, size_t frames, int hz, int rate);
+
 // Points ALSA_CONFIG_PATH of this process at a configuration whose default PCM captures from the
 // raw file `CaptureFile()` and plays into the raw file `PlaybackFile()`, through the file plug-in
 // over the null device. The null device runs faster than real time and repeats stale data past
