@@ -483,6 +483,7 @@ int32_t clsCvLogAudio::InitialiseArchiveCompression(std::span<const uint8_t> for
     if (platform::FormatBlockLength(format) == 0) {
         return mmr::InvalidParam;
     }
+    TerminateArchiveCompression();  // a second call starts afresh
     try {
         archiveFormat_.assign(format.begin(), format.end());
     } catch (const std::bad_alloc&) {

@@ -587,6 +587,7 @@ TEST_F(SegmentReader, TheArchiveFormatIsKeptWhole) {
     in.setdBufLenSecs(4);
     ASSERT_EQ(in.OpenAudioFile(wav, 0), 0);
     ASSERT_EQ(in.InitialiseArchiveCompression(archive), 0);
+    ASSERT_EQ(in.InitialiseArchiveCompression(archive), 0);  // again: starts afresh
     Bytes copy(64, 0);
     EXPECT_EQ(in.GetArchiveFormat(copy), 50u);
     EXPECT_EQ(Bytes(copy.begin(), copy.begin() + 50), archive);
