@@ -84,7 +84,7 @@ int32_t SimulatedDioCard::DioGetConfig(int32_t handle, std::span<int16_t> ports)
     if (board == nullptr) {
         return dioerr::InvalidHandle;
     }
-    if (board->features.BoardID != kDioBoardProgrammable) {
+    if (board->features.BoardID == kDioBoardFixed) {
         return dioerr::NotProgrammable;
     }
     for (size_t p = 0; p < ports.size(); ++p) {

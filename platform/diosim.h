@@ -18,7 +18,7 @@ class SimulatedDioCard : public DioDriver {
 
     struct Board {
         DioFeatures features{kDioBoardFixed, 16, 16};
-        // What DioGetConfig reports for ports 0, 1, ... (programmable boards).
+        // What DioGetConfig reports for ports 0, 1, ... (any board id but kDioBoardFixed).
         std::array<int16_t, kPorts> directions{};
         // The levels read from each port, and the levels last driven on each port.
         std::array<uint8_t, kPorts> inputs{};
