@@ -360,6 +360,35 @@ TEST_F(AlsaFileTest, CaptureHandsOverTheFileInOrderAndComplete) {
     EXPECT_TRUE(collector.failures.empty());
 }
 
+TEST_F(AlsaFileTest, AudioBeyondTheRingIsLostAfterTheRingAndMarked) {
+    const std::vector<uint8_t> file = SequenceAudio(0, 20000, 2);
+    config_->SetCaptureData(file);
+    Collector collector;
+    std::unique_ptr<WaveInDevice> device;
+    const WaveFormatEx format = Pcm16Format(44100, 2);
+    ASSERT_EQ(WaveInOpen(device, -1, format, &collector), mmr::NoError);
+    collector.device = device.get();
+    Buffers buffers(4, 4096);
+    buffers.Queue(*device);
+    ASSERT_EQ(device->Start(), mmr::NoError);
+    // The main thread takes nothing while the device thread captures twice the ring.
+    const size_t ring = RingCaptureDevice::RingBytesFor(format);
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            uint32_t bytes = 0;
+            device->Position(WaveTime::Bytes, bytes);
+            return bytes >= 2 * ring;
+        },
+        30000, false));
+    ASSERT_TRUE(test::WaitFor([&] { return !collector.lossAt.empty(); }));
+    collector.device = nullptr;
+    device->Reset();
+    // Everything the ring held came first, in order, the file's audio at its start.
+    EXPECT_GE(collector.lossAt.front(), ring / 4096);
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), collector.audio.begin()));
+    EXPECT_TRUE(collector.InQueueOrder(4));
+}
+
 // Counts played buffers.
 struct PlayCounter : WaveListener {
     std::vector<int32_t> numbers;

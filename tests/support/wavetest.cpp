@@ -66,14 +66,16 @@ std::vector<uint8_t> AlsaFileConfig::PlaybackData() const {
     return {bytes.begin(), bytes.end()};
 }
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+bool WaitFor(const std::function<bool()>& done, int timeoutMs, bool handleEvents) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
         if (timer.elapsed() > timeoutMs) {
             return false;
         }
-        QCoreApplication::processEvents();
+        if (handleEvents) {
+            QCoreApplication::processEvents();
+        }
         QThread::msleep(1);
     }
     return true;

@@ -34,8 +34,9 @@ class AlsaFileConfig {
     std::string playback_;
 };
 
-// Handles events until `done` holds; false when it still does not after `timeoutMs`.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 30000);
+// Handles events (unless `handleEvents` is false) until `done` holds; false when it still does
+// not after `timeoutMs`.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 30000, bool handleEvents = true);
 
 // Writes a 16-bit PCM WAV file.
 void WriteWav16(const std::string& path, int channels, int rate,
