@@ -63,4 +63,21 @@ bool IsFormLoaded(const std::string& name) {
     return false;
 }
 
+void SetTopmost(QWidget* window, bool topmost) {
+    if (window == nullptr || window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost) {
+        return;
+    }
+    // Changing the flags hides the window; it is shown again where it was, without activation.
+    const bool shown = window->isVisible();
+    const QPoint at = window->pos();
+    const bool quiet = window->testAttribute(Qt::WA_ShowWithoutActivating);
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    if (shown) {
+        window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        window->move(at);
+        window->show();
+        window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+    }
+}
+
 }  // namespace corvane

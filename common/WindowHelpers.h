@@ -6,6 +6,7 @@
 class QLineEdit;
 class QListWidget;
 class QTableWidget;
+class QWidget;
 
 namespace corvane {
 
@@ -18,5 +19,7 @@ int GetListItemHeight(const QListWidget* list);
 void MoveGridRow(QTableWidget* grid, int from, int to);
 // True when one of the program's loaded windows has exactly that object name.
 bool IsFormLoaded(const std::string& name);
+// Keeps the window above all others (or ends that) without moving, sizing or activating it.
+void SetTopmost(QWidget* window, bool topmost);
 
 }  // namespace corvane

@@ -93,25 +93,11 @@ void progress::setCancelOption(bool offer) {
 }
 
 void progress::SetFloater() {
-    SetFloating(true);
+    SetTopmost(this, true);
 }
 
 void progress::SetNonFloater() {
-    SetFloating(false);
-}
-
-void progress::SetFloating(bool on) {
-    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) {
-        return;
-    }
-    // Changing the flags hides the window; it is shown again where it was, without activation.
-    const bool shown = isVisible();
-    const QPoint at = pos();
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (shown) {
-        move(at);
-        show();
-    }
+    SetTopmost(this, false);
 }
 
 void progress::setCaption(const std::string& text) {

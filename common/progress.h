@@ -55,7 +55,6 @@ class progress : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
-    void SetFloating(bool on);
     void UpdateBar();
     void cmdCancel_Click();
     bool HandleKey(QKeyEvent* event);
