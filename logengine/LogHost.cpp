@@ -1,6 +1,8 @@
 // The installed host of the log classes.
 #include "logengine/LogHost.h"
 
+#include "platform/wave.h"
+
 namespace corvane {
 
 namespace {
@@ -15,7 +17,7 @@ LogHost* installed = nullptr;
 }  // namespace
 
 int32_t LogHost::WaveInDevicesPresent() const {
-    return 0;
+    return platform::WaveDeviceCount(platform::WaveDirection::Input);
 }
 
 void InstallLogHost(LogHost* host) {

@@ -31,7 +31,7 @@ class LogHost {
     // The highest index of the list of wave-in devices that the program found when it started:
     // a log records from device 1 to this number.
     virtual int32_t WaveInDeviceListCount() const = 0;
-    // The number of wave-in devices present now (the system's device list).
+    // The number of wave-in devices present now: the system's device list.
     virtual int32_t WaveInDevicesPresent() const;
 };
 

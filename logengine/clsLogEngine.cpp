@@ -1,0 +1,441 @@
+// The log's recording runtime: construction, start and stop, the hand-over path, the segment
+// switch with its three rotating record events, the one-second timer and the event history.
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "common/Corvane_API.h"
+#include "common/FileHelpers.h"
+#include "common/TimeRecord.h"
+#include "common/TraceLog.h"
+#include "logengine/HardwareLineTable.h"
+#include "logengine/LogHost.h"
+#include "logengine/clsCvEvent.h"
+#include "logengine/clsLog.h"
+#include "logengine/clsLogRelays.h"
+#include "platform/clock.h"
+#include "platform/disks.h"
+#include "platform/folders.h"
+#include "platform/rounding.h"
+#include "platform/sonvel.h"
+#include "platform/vbstr.h"
+#include "schedule/MorvelFunc.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr int32_t kEndOfHourSecs = 3600;
+
+bool Tracing(int32_t level) {
+    const int32_t set = TraceLevel();
+    return set == -1 || (set > 0 && level <= set);
+}
+
+std::string Hex(const void* address) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%llX",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address)));
+    return text;
+}
+
+std::string AudioDayFolder(const std::string& logPath, int32_t daySerial) {
+    return platform::JoinPath(logPath, "AUDIO/" + ZeroPad(daySerial, 5));
+}
+
+}  // namespace
+
+clsLog::clsLog() {
+    sdLeftSilenceStart = clsDate();
+    sdRightSilenceStart = clsDate();
+    streamRelay_ = std::make_unique<StreamRelay>(*this);
+    stream_ = std::make_shared<clsStream>();
+    AttachStream();
+    timerRelay_ = std::make_unique<TimerRelay>(*this);
+    tmrServerActive = std::make_unique<platform::ccrpTimer>(timerRelay_.get());
+    tmrServerActive->setEnabled(false);
+    tmrServerActive->setEventType(platform::TimerPeriodic);
+    tmrServerActive->setInterval(1000);
+    for (int r = 0; r < 3; ++r) {
+        roles_[r] = NewRecordEvent();
+        relays_[r] = std::make_unique<EventRelay>(*this, roles_[r].get());
+        roles_[r]->SetEvents(relays_[r].get());
+    }
+    for (int16_t i = 0; i < 2; ++i) {
+        formatRelays_[i] = std::make_unique<FormatRelay>(*this, i);
+        audioSettings_[i] = std::make_shared<clsAudioFormat>();
+        AttachFormat(i);
+    }
+    LoadDefaults();
+}
+
+clsLog::~clsLog() {
+    tmrServerActive->SetEvents(nullptr);
+    stream_->SetEvents(nullptr);
+    for (auto& format : audioSettings_) {
+        format->SetEvents(nullptr);
+    }
+    for (auto& event : roles_) {
+        event->SetEvents(nullptr);
+    }
+}
+
+std::unique_ptr<clsCvEvent> clsLog::NewRecordEvent() {
+    return std::make_unique<clsCvEvent>();
+}
+
+bool clsLog::StartLogging() {
+    TraceLogEx("Start StartLogging", 5, trace::Indent);
+    if (stream_->Running) {
+        TraceLogEx("Exit StartLogging: already running", 5, trace::Outdent);
+        return true;
+    }
+    ResetSilenceState();
+    const int16_t device = stream_->SoundCardDevNum();
+    if (device < 1 || device > CurrentLogHost().WaveInDeviceListCount()) {
+        TraceLogEx("Exit StartLogging: Raising Error.  Soundcard not set.", 5, trace::Outdent);
+        RaiseError(vbObjectError + 1, "clsLog.StartLogging",
+                   "There is no wavein device set for this logger");
+    }
+    if (platform::DriveTypeOfPath(stream_->logPath()) == platform::drivetype::CdRom) {
+        TraceLogEx("Exit StartLogging: Raising Error.  Drive type invalid.", 5, trace::Outdent);
+        RaiseError(vbObjectError + 7, "clsLog.StartLogging",
+                   "The Log Location is invalid.  Check it in the settings form.");
+    }
+    haveRunLog_ = 0;
+    CreateFullPath(AudioDayFolder(stream_->logPath(), platform::Now().day), true);
+
+    clsAudioFormat recordFormat;
+    if (events_ != nullptr) {
+        events_->GetRecordFormat(recordFormat);
+    }
+    recordFormatHeader_.assign(recordFormat.lpBuffer(),
+                               recordFormat.lpBuffer() + platform::kWaveFormatHeaderSize);
+
+    TraceLog("Getting Next Event", -1);
+    NextRecordEvent().GetNextEvent(MorvelFunc::dtNow());
+    if (events_ != nullptr) {
+        events_->StartRecordEngine();
+    }
+    try {
+        stream_->Running = true;
+        AllocBuffers();
+        TraceLog("Adding To event History", -1);
+        AddToEventHistory("Corvane Started");
+        tmrServerActive->setEnabled(true);
+    } catch (...) {
+        // A start that fails half-way is undone, so the log never looks as if it recorded.
+        TraceLogEx("Exit StartLogging: start failed, undone", 5, trace::Outdent);
+        UndoStart();
+        throw;
+    }
+    if (events_ != nullptr) {
+        events_->StartLogging();
+        HardwareLineTable& table = CurrentHardwareLines();
+        for (int16_t unit = 1; unit <= kUnits; ++unit) {
+            for (int16_t line = 1; line <= kFollowedLines; ++line) {
+                if (HardwareLines(unit, line)) {
+                    events_->SetHardwareLine(HWLineSequence(unit, line),
+                                             table.LineColour(unit, line),
+                                             table.LineState(unit, line));
+                }
+            }
+        }
+    }
+    TraceLogEx("End StartLogging", 5, trace::Outdent);
+    return true;
+}
+
+void clsLog::UndoStart() {
+    tmrServerActive->setEnabled(false);
+    stream_->Running = false;
+    FreeBuffers();
+    NextRecordEvent().Enabled = false;
+    if (events_ != nullptr) {
+        events_->StopRecordEngine();
+    }
+}
+
+void clsLog::StopLogging() {
+    TraceLogEx("Start StopLogging", 5, trace::Indent);
+    if (!stream_->Running) {
+        TraceLogEx("Exit StopLogging: not running", 5, trace::Outdent);
+        return;
+    }
+    // Every step runs even when closing a file fails, so that the log ends up stopped; the
+    // first error is raised at the end.
+    std::exception_ptr failure;
+    const auto step = [&failure](auto&& action) {
+        try {
+            action();
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    };
+    step([&] {
+        if (events_ != nullptr) {
+            events_->StopRecordEngine();
+        }
+    });
+    // Only the events of this run: a role left over from an earlier run (disabled at its stop)
+    // is not closed again, so an old hour's action file keeps the values it was closed with.
+    for (int r : {kPrevious, kCurrent, kNext}) {
+        step([&] {
+            if (roles_[r]->Prepared && roles_[r]->Enabled) {
+                roles_[r]->CloseEvent();
+            }
+        });
+    }
+    FreeBuffers();
+    NextRecordEvent().Enabled = false;
+    CurrentRecordEvent().Enabled = false;
+    PreviousRecordEvent().Enabled = false;
+    tmrServerActive->setEnabled(false);
+    stream_->Running = false;
+    step([&] { SetSilenceLine(0, 0); });
+    step([&] { SetSilenceLine(1, 0); });
+    step([&] {
+        if (events_ != nullptr) {
+            events_->StopLogging();
+        }
+    });
+    step([&] { AddToEventHistory("Corvane Stopped"); });
+    TraceLogEx("End StopLogging", 5, trace::Outdent);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+void clsLog::BufferReceived(uint8_t* ptrBuffer, int32_t BufferSize) {
+    TraceLogEx("Start BufferReceived", 10, trace::Indent);
+    if (!stream_->Running) {
+        TraceLogEx("Exit BufferReceived: Stream not running", 10, trace::Outdent);
+        return;
+    }
+    const int32_t size = ptrBuffer == nullptr || BufferSize < 0 ? 0 : BufferSize;
+    const clsDate now = MorvelFunc::dtNow();
+    const bool switchDue = NextRecordEvent().Prepared && now.IsAtLeast(NextRecordEvent().sdStart());
+
+    TraceLog("Save Monitor Buffer", 10);
+    if (lastBuffer_ != nullptr && size > 0) {
+        // Never past the block the owner sized: a longer hand-over is copied only in part.
+        const int32_t copied = size < sLastBuffer_ ? size : sLastBuffer_;
+        std::copy(ptrBuffer, ptrBuffer + copied, lastBuffer_.get());
+        if (Tracing(10)) {
+            TraceLog("CopyMemory: From: ptrBuffer(0x" + Hex(ptrBuffer) + ") to: mpLastBuffer(0x" +
+                         Hex(lastBuffer_.get()) + "  Bytes: " + std::to_string(copied),
+                     10);
+        }
+    }
+    TraceLog("Pass Buffer back for Monitor Playback", 10);
+    if (events_ != nullptr) {
+        events_->FillMonitorBuffer(ptrBuffer, size);
+    }
+
+    std::exception_ptr writeFailure;
+    clsCvLogAudio& audio = CurrentRecordEvent().AudioFile();
+    if (audio.hAudioFile() != 0 && size > 0) {
+        TraceLog("Setting channelmode", 10);
+        const int16_t mode = stream_->ChannelMode();
+        if (AudioSettings(0).Channels() == 1 && mode != 2) {
+            platform::SetBufferChannelMode(
+                std::span<uint8_t>(ptrBuffer, size),
+                platform::WaveFormatEx::Read(recordFormatHeader_).nChannels, mode);
+        }
+        TraceLog("Call CurrentRecordEvent.AudioFile.WriteAudioData", 10);
+        try {
+            audio.WriteAudioData(std::span<const uint8_t>(ptrBuffer, size));
+        } catch (...) {
+            // The switch still happens, so that a failing file does not hold the recording.
+            writeFailure = std::current_exception();
+        }
+    }
+    if (switchDue) {
+        TraceLog("StartNextEvent", 10);
+        StartNextEvent();
+    }
+    TraceLogEx("End BufferReceived", 10, trace::Outdent);
+    if (writeFailure) {
+        std::rethrow_exception(writeFailure);
+    }
+}
+
+void clsLog::StartNextEvent() {
+    TraceLogEx("Start StartNextEvent", 5, trace::Indent);
+    TraceLog("Degrade Events", -1);
+    relays_[kPrevious] = std::move(relays_[kCurrent]);
+    relays_[kCurrent] = std::move(relays_[kNext]);
+    std::unique_ptr<clsCvEvent> released = std::move(roles_[kPrevious]);
+    roles_[kPrevious] = std::move(roles_[kCurrent]);
+    roles_[kCurrent] = std::move(roles_[kNext]);
+    roles_[kNext] = NewRecordEvent();
+    relays_[kNext] = std::make_unique<EventRelay>(*this, roles_[kNext].get());
+    roles_[kNext]->SetEvents(relays_[kNext].get());
+    roles_[kNext]->Enabled = false;
+    released.reset();
+
+    TraceLog("Close Previous Event", -1);
+    if (PreviousRecordEvent().Enabled) {
+        PreviousRecordEvent().CloseEvent();
+    }
+
+    if (CurrentRecordEvent().LogInf().SegmentNo == 1 || haveRunLog_ < 2) {
+        TraceLog("Tidy up System Marks at end of Hour", -1);
+        haveRunLog_ = 2;
+        if (PreviousRecordEvent().Enabled) {
+            EndOpenMarksOfHour();
+        }
+    } else {
+        TraceLog("Carry over System Marks", -1);
+        CurrentRecordEvent().NoSystemMarks = static_cast<int16_t>(
+            CurrentRecordEvent().NoSystemMarks + PreviousRecordEvent().NoSystemMarks);
+    }
+
+    const clsDate& start = CurrentRecordEvent().sdStart();
+    TraceLog("Get Next Event based on CurrentRecordEvent.sdStart = " +
+                 start.Format("dd/mm/yyyy hh:nn:ss", dtrRoundNormal),
+             -1);
+    NextRecordEvent().GetNextEvent(start);
+    NextRecordEvent().Prepared = false;
+    NextRecordEvent().Enabled = true;
+
+    const clsLogInfo& position = CurrentRecordEvent().LogInf();
+    const auto segmentTerm = static_cast<int16_t>((position.SegmentNo - 1) * LogSegmentLength());
+    const auto nominal = static_cast<float>(position.HourNumber * 3600.0 + segmentTerm);
+    const float nowSecs = GetNowTimeRecord().Seconds;
+    silenceOffSet_ = CLng(RoundHalfEven(static_cast<double>(nowSecs - nominal)));
+    TraceLog("lSilenceOffset Calculated at " + std::to_string(silenceOffSet_), -1);
+
+    AddToEventHistory("Started Audio:  " + Trim(CurrentRecordEvent().AudioFile().AudioFileName()));
+    TraceLogEx("End StartNextEvent", 5, trace::Outdent);
+}
+
+void clsLog::EndOpenMarksOfHour() {
+    LogHost& host = CurrentLogHost();
+    HardwareLineTable& table = CurrentHardwareLines();
+    const std::string marksFile = platform::JoinPath(
+        stream_->logPath(), "DATA/" + PreviousRecordEvent().HourBaseFileName + ".smk");
+    for (int16_t unit = 1; unit <= kUnits; ++unit) {
+        for (int16_t line = 1; line <= kFollowedLines; ++line) {
+            int32_t& mark = systemMarks_[unit - 1][line - 1];
+            if (mark > 0) {
+                int32_t endTime = kEndOfHourSecs;
+                host.EndHardwareMark(marksFile, endTime, mark, true);
+                mark = 0;
+                table.SetLineLastState(unit, line, false);
+            }
+        }
+    }
+    if (SilenceDetect) {
+        for (int32_t* mark : {&lLeftSilenceMark, &lRightSilenceMark}) {
+            if (*mark > 0) {
+                float endTime = static_cast<float>(kEndOfHourSecs);
+                int16_t number = static_cast<int16_t>(*mark);
+                host.MarkSilenceEnd(marksFile, endTime, number);
+                *mark = 0;
+            }
+        }
+    }
+}
+
+void clsLog::tmrServerActive_Timer() {
+    TraceLogEx("Start tmrServerActive_Timer", 5, trace::Indent);
+    const clsDate now = MorvelFunc::dtNow();
+    clsCvEvent& next = NextRecordEvent();
+    if (next.Enabled && now.IsAtLeast(next.sdPrepare()) && !next.Prepared) {
+        double seconds = 0.0;
+        if (events_ != nullptr) {
+            events_->GetBufferLengthSecs(seconds);
+        }
+        next.AudioFile().setdBufLenSecs(seconds);
+        // A day folder that could not be made before midnight is made now, so that a passing
+        // failure does not keep the log in one segment for good.
+        const std::string dayFolder = GetFolderFromPath(next.SegmentFilePath(stream_->logPath()));
+        if (!PathExists(dayFolder)) {
+            CreateFullPath(dayFolder, true);
+        }
+        next.PrepareEvent();
+    }
+    const int32_t secs = static_cast<int32_t>(now.fTime);
+    if (secs / 3600 == 23 && (secs / 60) % 60 > 55) {
+        const std::string tomorrow = AudioDayFolder(stream_->logPath(), now.lDate + 1);
+        if (!PathExists(tomorrow)) {
+            CreateFullPath(tomorrow, false);
+        }
+    }
+    TraceLogEx("End tmrServerActive_Timer", 5, trace::Outdent);
+}
+
+void clsLog::AllocBuffers() {
+    if (events_ != nullptr) {
+        events_->GetBufferLength(sLastBuffer_);
+    }
+    if (sLastBuffer_ < 0) {
+        RaiseError(vbObjectError + 4, "clsLog.AllocBuffers", "Couldn't allocate last buffer");
+    }
+    lastBuffer_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(sLastBuffer_)]);
+    if (lastBuffer_ == nullptr) {
+        RaiseError(vbObjectError + 4, "clsLog.AllocBuffers", "Couldn't allocate last buffer");
+    }
+}
+
+void clsLog::FreeBuffers() {
+    lastBuffer_.reset();
+}
+
+void clsLog::AddToEventHistory(const std::string& sEvent) {
+    if (events_ != nullptr) {
+        events_->AddToEventHistory(sEvent);
+    }
+    try {
+        AddToServerLog(stream_->logPath(), sEvent);
+    } catch (const VBError& e) {
+        clsQVErr err;
+        if (e.Number == vberr::BadFileNameOrNumber || e.Number == vberr::PathNotFound) {
+            err.LoadInfo(e.Number, "clsLog.AddToEventHistory", e.Description, "", 0);
+            if (events_ != nullptr) {
+                events_->NonFatalError(err);
+            }
+            return;
+        }
+        err.LoadFromErr(e);
+        err.RaiseError();
+    }
+}
+
+void clsLog::ChangeVolume(int16_t iLevel) {
+    stream_->setInputLevel(iLevel);
+}
+
+void clsLog::PlayerError(int32_t ErrorCode) {
+    AddToEventHistory("Glide Record Error : " + std::to_string(ErrorCode));
+}
+
+void clsLog::DABChangeServicePassword(const std::string& sPassword) {
+    DABLogServicePassword = sPassword;
+    if (events_ != nullptr) {
+        events_->ChangeDABPassword(name_, sPassword);
+    }
+}
+
+void clsLog::ResetSilenceState() {
+    bLeftSilence = false;
+    bRightSilence = false;
+    sdLeftSilenceStart = MorvelFunc::dtNow();
+    sdRightSilenceStart = MorvelFunc::dtNow();
+    lLeftSilenceMark = -1;
+    lRightSilenceMark = -1;
+    leftMarkSilence = false;
+    rightMarkSilence = false;
+    bLeftAlarm = false;
+    bRightAlarm = false;
+}
+
+void clsLog::SetSilenceLine(int32_t /*channel*/, int32_t /*state*/) {
+    // The alarm output lines are chosen and switched by the silence detection, which raises
+    // them; until a line was raised there is nothing to release.
+}
+
+}  // namespace corvane
