@@ -12,14 +12,9 @@ namespace corvane::platform {
 
 // Values of SerialPortControl::CommEvent() while OnComm runs.
 namespace comm {
-inline constexpr int32_t EvReceive = 2;         // characters were received
-inline constexpr int32_t EventBreak = 1001;     // a break was received
-inline constexpr int32_t EventFrame = 1004;     // framing error
-inline constexpr int32_t EventOverrun = 1006;   // characters were lost by the port
-inline constexpr int32_t EventRxParity = 1009;  // parity error
-inline constexpr int32_t EventTxFull = 1010;    // the send buffer is full
-// The device went away or failed while open (for example a USB adapter pulled out); the control
-// has closed the port.
+inline constexpr int32_t EvReceive = 2;  // characters were received
+// The device went away or failed while open (for example a USB adapter pulled out, a terminal
+// hung up); the control has closed the port.
 inline constexpr int32_t EventDeviceLost = 1100;
 }  // namespace comm
 
