@@ -209,6 +209,7 @@ TEST(AudioFormat, ReadFromFileKeepsTheFormatForFilesThatAreNoFormat) {
         f.ReadFromFile(dir.file(name));
         EXPECT_EQ(BlockOf(f), before) << name;
         EXPECT_EQ(events.changes, 1) << name;
+        f.SetEvents(nullptr);  // the listener ends with this round
     }
     f.ReadFromFile(dir.file("missing.fmt"));
     EXPECT_EQ(BlockOf(f), before);
