@@ -133,7 +133,6 @@ frmSupportFile::frmSupportFile(SupportHost& host, QWidget* owner,
                                       : std::make_unique<SupportFileGenerator>()) {
     setObjectName("frmSupportFile");
     setWindowTitle("Create Vantrel Support File");
-    setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     logs_.resize(1);  // entry 0 is never filled
     SupportFileGenerator1->setListener(this);
@@ -335,6 +334,9 @@ void frmSupportFile::cmdMakeFile_Click() {
     SupportFileGenerator1->Finish();
     HideStatus();
     SetBusy(false);
+    if (closedWhileBusy_) {
+        deleteLater();
+    }
 }
 
 void frmSupportFile::Build() {
@@ -558,7 +560,13 @@ void frmSupportFile::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    QWidget::closeEvent(event);
+    event->accept();
+    // A running build still uses the window: it goes when the build is over.
+    if (bBusy_) {
+        closedWhileBusy_ = true;
+    } else {
+        deleteLater();
+    }
 }
 
 bool frmSupportFile::FilterKey(QObject* watched, QKeyEvent* key) {

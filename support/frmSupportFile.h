@@ -37,7 +37,8 @@ struct SupportLog {
 class frmSupportFile : public QDialog, public IProgress, public SupportFileGeneratorEvents {
     Q_OBJECT
   public:
-    // Not modal; deletes itself when closed. Without a generator the system's own is used.
+    // Not modal; deletes itself once closed (after the build when one runs). Without a
+    // generator the system's own is used.
     explicit frmSupportFile(SupportHost& host, QWidget* owner = nullptr,
                             std::unique_ptr<ISupportFileGenerator> generator = nullptr);
     ~frmSupportFile() override;
@@ -131,6 +132,7 @@ class frmSupportFile : public QDialog, public IProgress, public SupportFileGener
     int32_t lProgressValue_ = 0;
     bool bStop_ = false;
     bool bBusy_ = false;
+    bool closedWhileBusy_ = false;
 };
 
 }  // namespace corvane

@@ -15,6 +15,7 @@
 #include "support/ZipItems.h"
 #include "support/frmZipStatus.h"
 #include "tests/support/testsupport.h"
+#include "tests/support_files/zipread.h"
 
 namespace corvane {
 namespace {
@@ -25,34 +26,7 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-struct ZipEntry {
-    std::string data;
-    uint16_t method = 0;
-};
-
-// Every entry of the zip file by name, read with libzip.
-std::map<std::string, ZipEntry> ReadZip(const std::string& path) {
-    std::map<std::string, ZipEntry> entries;
-    int err = 0;
-    zip_t* za = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-    if (za == nullptr) {
-        ADD_FAILURE() << "not a zip file: " << path << " (" << err << ")";
-        return entries;
-    }
-    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
-        zip_stat_t st;
-        zip_stat_index(za, i, 0, &st);
-        ZipEntry entry;
-        entry.method = st.comp_method;
-        entry.data.resize(st.size);
-        zip_file_t* f = zip_fopen_index(za, i, 0);
-        EXPECT_EQ(zip_fread(f, entry.data.data(), st.size), static_cast<zip_int64_t>(st.size));
-        zip_fclose(f);
-        entries[st.name] = entry;
-    }
-    zip_close(za);
-    return entries;
-}
+using test::ReadZipEntries;
 
 std::string Stored(const std::string& path) {
     return path.substr(1);  // entries keep their folders, without the leading "/"
@@ -105,7 +79,7 @@ TEST_F(ZipTest, PacksEveryExistingFileTheItemsNameOnceWithItsFolders) {
     AppendItem(items, dir.file("log/DATA/3652610A?.*"));
     ZipComponent zip;
     ASSERT_EQ(Run(items, zip), 0) << zip.ErrorText();
-    const auto entries = ReadZip(zipPath);
+    const auto entries = ReadZipEntries(zipPath);
     std::vector<std::string> names;
     for (const auto& [name, entry] : entries) {
         names.push_back(name);
@@ -188,7 +162,7 @@ TEST_F(ZipTest, PasswordsOfSettingsFilesArePackedMasked) {
     ResetZipOptions(zip);
     zip.MaskPasswords = true;
     ASSERT_EQ(RunZip(zipPath, items, zip), 0);
-    const auto entries = ReadZip(zipPath);
+    const auto entries = ReadZipEntries(zipPath);
     EXPECT_EQ(entries.at("Corvane.ini").data,
               "[DAB]\r\nPassThru=1\r\nPassServicePass=********\r\nLogServicePassword=\r\n"
               "[Comments]\r\nViewPassword0 =********\r\n");
@@ -207,7 +181,7 @@ TEST_F(ZipTest, WithoutFolderNamesEqualNamesAreNumberedAndStoredWhenLevelIsZero)
     zip.CompressionLevel = 0;
     zip.AddTextEntry("Corvane.ini", "third");
     ASSERT_EQ(RunZip(zipPath, items, zip), 0);
-    const auto entries = ReadZip(zipPath);
+    const auto entries = ReadZipEntries(zipPath);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries.at("Corvane_2.ini").data, "second");
     EXPECT_EQ(entries.at("Corvane_3.ini").data, "third");
