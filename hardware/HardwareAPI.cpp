@@ -25,19 +25,6 @@ HardwareState& State() {
 }
 
 constexpr int16_t kDriverPortEntries = 10;
-constexpr const char* kDriverCallContext = "Calling the Advantech Driver";
-constexpr const char* kConnecting =
-    "There was a problem connecting to the Advantech Card, and the error message was:";
-constexpr const char* kGettingInformation =
-    "There was a problem getting information about the Advantech Card, and the error message was:";
-constexpr const char* kDisconnecting =
-    "There was a problem disconnecting from the Advantech Card, and the error message was:";
-
-// The driver's text for a failed call, under the step's own words, in a warning box.
-void ShowDriverProblem(const char* step, platform::DioDriver& driver, int32_t code) {
-    MsgBox(std::string(step) + "\n\n" + driver.GetErrorMessage(code), mb::Exclamation);
-}
-
 struct LineCounts {
     int16_t lines = 0;
     int16_t inputs = 0;
@@ -102,20 +89,20 @@ bool AskDriverCard(int32_t deviceNum, LineCounts& counts) {
     try {
         int32_t code = driver.DeviceOpen(deviceNum, handle);
         if (code != platform::dioerr::Success) {
-            ShowDriverProblem(kConnecting, driver, code);
+            ShowDriverProblem(kDriverConnecting, driver, code);
             return false;
         }
         bool result = true;
         platform::DioFeatures features;
         code = driver.DeviceGetFeatures(handle, features);
         if (code != platform::dioerr::Success) {
-            ShowDriverProblem(kGettingInformation, driver, code);
+            ShowDriverProblem(kDriverGettingInformation, driver, code);
             result = false;
         } else if (IsProgrammablePortBoard(features.BoardID)) {
             std::array<int16_t, kDriverPortEntries> ports{};
             code = driver.DioGetConfig(handle, ports);
             if (code != platform::dioerr::Success) {
-                ShowDriverProblem(kGettingInformation, driver, code);
+                ShowDriverProblem(kDriverGettingInformation, driver, code);
                 result = false;
             } else {
                 counts = CountsOfPorts(ports);
@@ -127,7 +114,7 @@ bool AskDriverCard(int32_t deviceNum, LineCounts& counts) {
         }
         code = driver.DeviceClose(handle);
         if (code != platform::dioerr::Success) {
-            ShowDriverProblem(kDisconnecting, driver, code);
+            ShowDriverProblem(kDriverDisconnecting, driver, code);
             result = false;
         }
         return result;
@@ -147,6 +134,10 @@ bool AskDriverCard(int32_t deviceNum, LineCounts& counts) {
 }
 
 }  // namespace
+
+void ShowDriverProblem(const char* step, platform::DioDriver& driver, int32_t code) {
+    MsgBox(std::string(step) + "\n\n" + driver.GetErrorMessage(code), mb::Exclamation);
+}
 
 HardwareLine& HardwareUnit::Lines(int16_t line) {
     if (line < 1 || line > kLinesPerUnit) {

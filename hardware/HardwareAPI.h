@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/TimeRecord.h"
+#include "platform/dio.h"
 
 namespace corvane {
 
@@ -89,6 +90,18 @@ HardwareLine GetHardwareLine(int16_t lineId);
 // type gives false and leaves the counts.
 bool OpenHardwareCard(int32_t cardType, int32_t deviceNum, int16_t& numLines, int16_t& numInputs,
                       int16_t& numOutputs);
+
+// The driver card's failures are shown in a warning box: the step's text, two line feeds and the
+// driver's own text of the error code. A driver that cannot be called at all is reported under
+// the call context.
+inline constexpr const char* kDriverCallContext = "Calling the Advantech Driver";
+inline constexpr const char* kDriverConnecting =
+    "There was a problem connecting to the Advantech Card, and the error message was:";
+inline constexpr const char* kDriverGettingInformation =
+    "There was a problem getting information about the Advantech Card, and the error message was:";
+inline constexpr const char* kDriverDisconnecting =
+    "There was a problem disconnecting from the Advantech Card, and the error message was:";
+void ShowDriverProblem(const char* step, platform::DioDriver& driver, int32_t code);
 
 // Passes a changed line to every open log (in the server: ProcessHardware of the log of each log
 // window, in window order). Errors of a log reach the caller.
