@@ -32,6 +32,10 @@ int32_t HardwareUnitsLineTable::CardType(int16_t unit) const {
     return unit >= 1 && unit <= kHardwareUnitCount ? HardwareUnits(unit).CardType : cardtype::None;
 }
 
+int16_t HardwareUnitsLineTable::CardBaseAddress(int16_t unit) const {
+    return unit >= 1 && unit <= kHardwareUnitCount ? HardwareUnits(unit).CardBaseAddress : 0;
+}
+
 bool HardwareUnitsLineTable::LineState(int16_t unit, int16_t line) const {
     return LineOrEmpty(unit, line).State;
 }

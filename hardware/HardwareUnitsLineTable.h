@@ -15,6 +15,7 @@ class HardwareUnitsLineTable : public HardwareLineTable {
     HardwareUnitsLineTable& operator=(const HardwareUnitsLineTable&) = delete;
 
     int32_t CardType(int16_t unit) const override;
+    int16_t CardBaseAddress(int16_t unit) const override;
     bool LineState(int16_t unit, int16_t line) const override;
     bool LineLastState(int16_t unit, int16_t line) const override;
     void SetLineLastState(int16_t unit, int16_t line, bool state) override;

@@ -15,6 +15,8 @@ class HardwareLineTable {
 
     // 0 = no unit.
     virtual int32_t CardType(int16_t unit) const = 0;
+    // The unit's base address (the driver card's device number), as OpenHardwareCard takes it.
+    virtual int16_t CardBaseAddress(int16_t unit) const = 0;
     // The line is on.
     virtual bool LineState(int16_t unit, int16_t line) const = 0;
     // The state last passed to the logs by the line poller; set to off to have a line that is
@@ -39,6 +41,7 @@ class HardwareLineTable {
 class NoHardwareLines : public HardwareLineTable {
   public:
     int32_t CardType(int16_t) const override { return 0; }
+    int16_t CardBaseAddress(int16_t) const override { return 0; }
     bool LineState(int16_t, int16_t) const override { return false; }
     bool LineLastState(int16_t, int16_t) const override { return false; }
     void SetLineLastState(int16_t, int16_t, bool) override {}

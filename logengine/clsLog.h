@@ -189,8 +189,16 @@ class clsLog {
     void SetLineActive(int32_t, int32_t, int32_t) {}
 
     // ---- Silence detection and system events ----
-    // Raises (1) or releases (0) the silence alarm line of channel 0 (left or combined) or 1.
+    // A level report of the log's wave-in device (peak levels 0 to 100): the level meters' event,
+    // then the silence detection with its marks and alarm.
+    void AudioLevelUpdate(int16_t MaxLeftLevel, int16_t MaxRightLevel);
+    // A changed I/O line: a followed line opens or ends its system-event mark while the log runs.
+    void ProcessHardware(int16_t CardNo, int16_t LineNo);
+    // Raises (1) or releases (0) the silence alarm line of channel 0 (left or combined) or 1; a
+    // line stays on until this log has released every raise of it.
     void SetSilenceLine(int32_t channel, int32_t state);
+    // The unit and line of the output carrying the channel's silence alarm; unchanged when none.
+    void GetPhysicalSilenceLines(int32_t channel, int16_t& unit, int16_t& line);
 
     // ---- Settings ----
     // The built-in settings (the stream's own defaults among them).
@@ -220,6 +228,14 @@ class clsLog {
     void StartNextEvent();
     void EndOpenMarksOfHour();
     void ResetSilenceState();
+    // Silence detection and system events (clsLogSilence.cpp).
+    struct SilenceChannel;
+    SilenceChannel SilenceChannelOf(int32_t channel);
+    void SilenceStartRule(int32_t channel, double value, bool combined);
+    void SilenceEndRule(int32_t channel, double value, bool combined);
+    void EndOpenMarksAtStop();
+    void EndOpenMarks(const std::string& marksFile, float endTime, bool write,
+                      bool reportLinesAgain);
     void UndoStart();
 
     clsLogEvents* events_ = nullptr;
@@ -237,6 +253,8 @@ class clsLog {
     int32_t lRightSilenceMark = 0;
     // The number of each followed line's open system-event mark; 0 when none.
     std::array<std::array<int32_t, kFollowedLines>, kUnits> systemMarks_{};
+    // Per line of each unit: the raises of this log's silence alarm not yet released.
+    std::array<std::array<int16_t, 100>, kUnits> iSilenceLineUse{};
 
     std::unique_ptr<StreamRelay> streamRelay_;
     std::shared_ptr<clsStream> stream_;

@@ -25,8 +25,6 @@ namespace corvane {
 
 namespace {
 
-constexpr int32_t kEndOfHourSecs = 3600;
-
 bool Tracing(int32_t level) {
     const int32_t set = TraceLevel();
     return set == -1 || (set > 0 && level <= set);
@@ -179,6 +177,7 @@ void clsLog::StopLogging() {
             events_->StopRecordEngine();
         }
     });
+    step([&] { EndOpenMarksAtStop(); });
     // Only the events of this run: a role left over from an earlier run (disabled at its stop)
     // is not closed again, so an old hour's action file keeps the values it was closed with.
     for (int r : {kPrevious, kCurrent, kNext}) {
@@ -284,9 +283,7 @@ void clsLog::StartNextEvent() {
     if (CurrentRecordEvent().LogInf().SegmentNo == 1 || haveRunLog_ < 2) {
         TraceLog("Tidy up System Marks at end of Hour", -1);
         haveRunLog_ = 2;
-        if (PreviousRecordEvent().Enabled) {
-            EndOpenMarksOfHour();
-        }
+        EndOpenMarksOfHour();
     } else {
         TraceLog("Carry over System Marks", -1);
         CurrentRecordEvent().NoSystemMarks = static_cast<int16_t>(
@@ -310,34 +307,6 @@ void clsLog::StartNextEvent() {
 
     AddToEventHistory("Started Audio:  " + Trim(CurrentRecordEvent().AudioFile().AudioFileName()));
     TraceLogEx("End StartNextEvent", 5, trace::Outdent);
-}
-
-void clsLog::EndOpenMarksOfHour() {
-    LogHost& host = CurrentLogHost();
-    HardwareLineTable& table = CurrentHardwareLines();
-    const std::string marksFile = platform::JoinPath(
-        stream_->logPath(), "DATA/" + PreviousRecordEvent().HourBaseFileName + ".smk");
-    for (int16_t unit = 1; unit <= kUnits; ++unit) {
-        for (int16_t line = 1; line <= kFollowedLines; ++line) {
-            int32_t& mark = systemMarks_[unit - 1][line - 1];
-            if (mark > 0) {
-                int32_t endTime = kEndOfHourSecs;
-                host.EndHardwareMark(marksFile, endTime, mark, true);
-                mark = 0;
-                table.SetLineLastState(unit, line, false);
-            }
-        }
-    }
-    if (SilenceDetect) {
-        for (int32_t* mark : {&lLeftSilenceMark, &lRightSilenceMark}) {
-            if (*mark > 0) {
-                float endTime = static_cast<float>(kEndOfHourSecs);
-                int16_t number = static_cast<int16_t>(*mark);
-                host.MarkSilenceEnd(marksFile, endTime, number);
-                *mark = 0;
-            }
-        }
-    }
 }
 
 void clsLog::tmrServerActive_Timer() {
@@ -418,24 +387,6 @@ void clsLog::DABChangeServicePassword(const std::string& sPassword) {
     if (events_ != nullptr) {
         events_->ChangeDABPassword(name_, sPassword);
     }
-}
-
-void clsLog::ResetSilenceState() {
-    bLeftSilence = false;
-    bRightSilence = false;
-    sdLeftSilenceStart = MorvelFunc::dtNow();
-    sdRightSilenceStart = MorvelFunc::dtNow();
-    lLeftSilenceMark = -1;
-    lRightSilenceMark = -1;
-    leftMarkSilence = false;
-    rightMarkSilence = false;
-    bLeftAlarm = false;
-    bRightAlarm = false;
-}
-
-void clsLog::SetSilenceLine(int32_t /*channel*/, int32_t /*state*/) {
-    // The alarm output lines are chosen and switched by the silence detection, which raises
-    // them; until a line was raised there is nothing to release.
 }
 
 }  // namespace corvane

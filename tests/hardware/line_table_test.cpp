@@ -196,6 +196,9 @@ TEST_F(LineTable, TheLogClassesSeeTheTableThroughTheInstalledView) {
         line.DefaultColour = 255;
         line.Description = " Mic live ";
         EXPECT_EQ(lines.CardType(2), cardtype::SerialBox);
+        HardwareUnits(3).CardBaseAddress = 2;
+        EXPECT_EQ(lines.CardBaseAddress(3), 2);
+        EXPECT_EQ(lines.CardBaseAddress(0), 0);
         EXPECT_TRUE(lines.LineState(2, 16));
         EXPECT_EQ(lines.LineColour(2, 16), 255);
         EXPECT_EQ(lines.LineDescription(2, 16), " Mic live ");

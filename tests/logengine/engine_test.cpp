@@ -273,11 +273,17 @@ TEST_F(Engine, TheFirstSegmentOfAnHourEndsTheMarksOfTheHourBefore) {
     StartAt1058();
     clsLogTestAccess::SystemMark(*log, 1, 3) = 4;
     clsLogTestAccess::LeftSilenceMark(*log) = 6;
+    lines.at(1, 3).lastState = true;
     Run(DayTime(10, 59, 0));
-    // The first switch runs the step with a disabled previous event: nothing is ended.
+    // The first switch runs the step with a disabled previous event: the marks taken before it
+    // were never written, so nothing is ended; they are dropped and their lines reported afresh.
     EXPECT_TRUE(host.calls.empty());
-    EXPECT_EQ(clsLogTestAccess::SystemMark(*log, 1, 3), 4);
+    EXPECT_EQ(clsLogTestAccess::SystemMark(*log, 1, 3), 0);
+    EXPECT_EQ(clsLogTestAccess::LeftSilenceMark(*log), 0);
+    EXPECT_FALSE(lines.at(1, 3).lastState);
 
+    clsLogTestAccess::SystemMark(*log, 1, 3) = 4;
+    clsLogTestAccess::LeftSilenceMark(*log) = 6;
     clsLogTestAccess::SystemMark(*log, 3, 16) = 9;
     clsLogTestAccess::RightSilenceMark(*log) = 0;
     lines.at(1, 3).lastState = true;
@@ -305,14 +311,16 @@ TEST_F(Engine, TheFirstSegmentOfAnHourEndsTheMarksOfTheHourBefore) {
     log->StopLogging();
 }
 
-TEST_F(Engine, SilenceMarksAreLeftAloneWithoutSilenceDetection) {
+TEST_F(Engine, AnOpenSilenceMarkEndsWithItsHourAlsoWithoutSilenceDetection) {
+    // Detection turned off while a mark is open: the mark still belongs to its own hour's file.
     log->SilenceDetect = false;
     StartAt1058();
     Run(DayTime(10, 59, 0));
     clsLogTestAccess::LeftSilenceMark(*log) = 3;
     Run(DayTime(11, 0, 0));
-    EXPECT_TRUE(host.calls.empty());
-    EXPECT_EQ(clsLogTestAccess::LeftSilenceMark(*log), 3);
+    const std::string marks = logPath + "/DATA/" + std::to_string(kDay) + "10AA.smk";
+    EXPECT_EQ(host.calls, std::vector<std::string>{"MarkSilenceEnd " + marks + " 3600 3"});
+    EXPECT_EQ(clsLogTestAccess::LeftSilenceMark(*log), 0);
     log->StopLogging();
 }
 

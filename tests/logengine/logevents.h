@@ -32,6 +32,9 @@ class RecordingLogOwner : public clsLogEvents {
         seen.push_back(std::string("AutostartChange ") + Flag(b));
     }
     void AddToEventHistory(const std::string& s) override { history.push_back(s); }
+    // The level meters' values, kept apart from `seen` (there is one a report).
+    std::vector<std::pair<double, double>> levels;
+    void AudioLevelUpdate(double left, double right) override { levels.emplace_back(left, right); }
     void StartRecordEngine() override { seen.push_back("StartRecordEngine"); }
     void StopRecordEngine() override { seen.push_back("StopRecordEngine"); }
     void GetBufferLength(int32_t& l) override {

@@ -67,12 +67,14 @@ class FakeHardwareLines : public HardwareLineTable {
     FakeHardwareLines& operator=(const FakeHardwareLines&) = delete;
 
     std::array<int32_t, 3> cardTypes{};
+    std::array<int16_t, 3> baseAddresses{};
     std::array<std::array<Line, 100>, 3> lines{};
     std::vector<std::string> switched;
 
     Line& at(int16_t unit, int16_t line) { return lines[unit - 1][line - 1]; }
 
     int32_t CardType(int16_t unit) const override { return cardTypes[unit - 1]; }
+    int16_t CardBaseAddress(int16_t unit) const override { return baseAddresses[unit - 1]; }
     bool LineState(int16_t unit, int16_t line) const override {
         return lines[unit - 1][line - 1].state;
     }
@@ -92,9 +94,19 @@ class FakeHardwareLines : public HardwareLineTable {
         switched.push_back(std::to_string(lineId) + ":" + std::to_string(action));
         return lineId >= 1 && lineId <= 300;
     }
-    bool OpenHardwareCard(int32_t, int32_t, int16_t& numLines, int16_t& numInputs,
-                          int16_t& numOutputs) override {
-        numLines = numInputs = numOutputs = 0;
+    // The counts of the card types; every call is noted as "type/address".
+    std::vector<std::string> opened;
+    bool OpenHardwareCard(int32_t cardType, int32_t baseAddress, int16_t& numLines,
+                          int16_t& numInputs, int16_t& numOutputs) override {
+        opened.push_back(std::to_string(cardType) + "/" + std::to_string(baseAddress));
+        static const int16_t counts[6][3] = {{0, 0, 0}, {24, 24, 24}, {48, 48, 48},
+                                             {8, 8, 8}, {32, 16, 16}, {4, 4, 0}};
+        if (cardType < 0 || cardType > 5) {
+            return false;
+        }
+        numLines = counts[cardType][0];
+        numInputs = counts[cardType][1];
+        numOutputs = counts[cardType][2];
         return true;
     }
 };
