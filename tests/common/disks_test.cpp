@@ -48,8 +48,13 @@ TEST(DiskHelpers, DriveWithMostFreeSpaceIsAFixedDrive) {
     }
     const std::string best = FindDriveWithMostFreeSpace();
     ASSERT_NE(std::find(fixed.begin(), fixed.end(), best), fixed.end());
+    // Other programs write meanwhile, and one disk can be mounted at several places, so free space
+    // read a moment later may differ a little.
+    const double slack = 256.0 * 1024 * 1024;
     for (const std::string& other : fixed) {
-        EXPECT_GE(GetDiskSpace(best, 1), GetDiskSpace(other, 1)) << other;
+        EXPECT_GE(static_cast<double>(GetDiskSpace(best, 1)) + slack,
+                  static_cast<double>(GetDiskSpace(other, 1)))
+            << other;
     }
     EXPECT_TRUE(GetDrivesOfType(77).empty());
 }
