@@ -5,13 +5,12 @@
 #include <QWidget>
 #include <string>
 
+#include "common/ServerSettingsFile.h"
+
 class QPlainTextEdit;
 class QPushButton;
 
 namespace corvane {
-
-// The server settings file and the client-error key.
-inline constexpr const char* kServerSettingsFile = "halvard.ini";
 
 class frmErrMsg : public QWidget {
     Q_OBJECT

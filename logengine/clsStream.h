@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "common/ServerSettingsFile.h"
+
 namespace corvane {
 
 class clsStreamEvents {
@@ -29,9 +31,6 @@ inline constexpr int32_t Autostart = 16;
 inline constexpr int32_t Folders = 32;  // DirLogPath, AltCommentPath
 inline constexpr int32_t All = -1;
 }  // namespace streamsave
-
-// The server settings file, named without a folder so that it lies in the settings folder.
-inline constexpr const char* kServerSettingsFile = "halvard.ini";
 
 // Property writes check and normalise; only ChannelMode raises an error for a bad value.
 class clsStream {

@@ -1,0 +1,162 @@
+// The migration of an older installation's settings files.
+#include "server/IniMigration.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "common/ServerSettingsFile.h"
+#include "common/ShellFileOps.h"
+#include "common/TraceLog.h"
+#include "platform/folders.h"
+#include "platform/profile.h"
+#include "platform/renamefile.h"
+#include "platform/vbstr.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr const char* kOldStreamsFile = "logs.ini";
+constexpr const char* kOldHardwareFile = "hardware.ini";
+constexpr size_t kStreamSectionBuffer = 1024;
+constexpr size_t kHardwareSectionBuffer = 4096;
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// "TRUE" in any letter case gives "1", anything else "0"; a missing key counts as "TRUE".
+std::string FlagOfOldEntry(const std::string& section, const char* key, const std::string& file) {
+    const std::string value =
+        platform::GetPrivateProfileString(section, key, "TRUE", file, kStreamSectionBuffer);
+    return UCase(value) == "TRUE" ? "1" : "0";
+}
+
+// False, with nothing changed, when the old file's count is not a 16-bit number of logs.
+bool MigrateStreams(const std::string& oldFile) {
+    const int32_t count = platform::GetPrivateProfileInt("Settings", "count", 0, oldFile);
+    if (count < 0 || count > INT16_MAX) {
+        TraceLog("Migration: count " + std::to_string(count) + " of " + oldFile + " refused", 5);
+        return false;
+    }
+    platform::DeletePrivateProfileSection("Calibration", kServerSettingsFile);
+    platform::WritePrivateProfileString("General", "LogCount", std::to_string(count),
+                                        kServerSettingsFile);
+    for (int32_t i = 1; i <= count; ++i) {
+        const std::string stream = "Stream" + std::to_string(i);
+        const std::vector<std::string> lines =
+            platform::GetPrivateProfileSection(stream, oldFile, kStreamSectionBuffer);
+        if (lines.empty()) {
+            continue;
+        }
+        const std::string log = "Log" + std::to_string(i);
+        platform::WritePrivateProfileSection(log, lines, kServerSettingsFile);
+        platform::WritePrivateProfileString(
+            log, "Autostart", FlagOfOldEntry(stream, "AutoStart", oldFile), kServerSettingsFile);
+        platform::WritePrivateProfileString(
+            log, "Enabled", FlagOfOldEntry(stream, "Enabled", oldFile), kServerSettingsFile);
+    }
+    return true;
+}
+
+void MigrateHardware(const std::string& oldFile) {
+    for (int n = 1; n <= 3; ++n) {
+        std::vector<std::string> lines = platform::GetPrivateProfileSection(
+            "Hardware Unit " + std::to_string(n), oldFile, kHardwareSectionBuffer);
+        const std::string olderLayout = "HardwareUnit" + std::to_string(n);
+        const std::vector<std::string> ours = platform::GetPrivateProfileSection(
+            olderLayout, kServerSettingsFile, kHardwareSectionBuffer);
+        lines.insert(lines.end(), ours.begin(), ours.end());
+        if (!lines.empty()) {
+            platform::WritePrivateProfileSection("Hardware" + std::to_string(n), lines,
+                                                 kServerSettingsFile);
+        }
+        platform::DeletePrivateProfileSection(olderLayout, kServerSettingsFile);
+    }
+}
+
+void RenameToBackup(const std::string& file) {
+    const int err = platform::RenameNoReplace(file, file + ".bak");
+    if (err != 0) {
+        TraceLog("Migration: could not rename " + file + " (errno " + std::to_string(err) + ")", 5);
+    }
+}
+
+// Moves the old folder's files into "<folder>.old" and removes the folder once it is empty.
+void MoveOldFolderAside(const std::string& oldFolder) {
+    const std::string backup = oldFolder + ".old";
+    ::mkdir(backup.c_str(), 0755);
+    ShellFileCopyMove(platform::JoinPath(oldFolder, "*.*"), backup, "Backing up old settings",
+                      nullptr, true, false);
+    if (::rmdir(oldFolder.c_str()) != 0) {
+        TraceLog("Migration: could not remove " + oldFolder, 5);
+    }
+}
+
+// The folder without "." and ".." parts and without trailing "/".
+std::string NormalFolder(const std::string& folder) {
+    std::string normal = std::filesystem::path(folder).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/') {
+        normal.pop_back();
+    }
+    return normal;
+}
+
+// True when `inner` is `outer` or lies below it.
+bool IsWithin(const std::string& inner, const std::string& outer) {
+    const std::string in = NormalFolder(inner);
+    const std::string out = NormalFolder(outer);
+    return in == out || in.rfind(out + "/", 0) == 0;
+}
+
+}  // namespace
+
+bool IsSameFolder(const std::string& a, const std::string& b) {
+    return EqualsNoCase(NormalFolder(a), NormalFolder(b));
+}
+
+std::string FindOldFolder(const std::string& configured, const std::string& programFolder) {
+    if (configured.empty() || configured.front() != '/') {
+        return programFolder;
+    }
+    const std::string folder = NormalFolder(configured);
+    // Its files are moved away and the folder removed: never the root, never a folder that holds
+    // the program or the settings, never through a link.
+    struct stat st {};
+    if (folder == "/" || IsWithin(programFolder, folder) ||
+        IsWithin(platform::SettingsFolder(), folder) || ::lstat(folder.c_str(), &st) != 0 ||
+        !S_ISDIR(st.st_mode) || !IsRegularFile(platform::JoinPath(folder, kOldStreamsFile))) {
+        return programFolder;
+    }
+    return folder;
+}
+
+void MigrateOldInstallation(const std::string& oldFolder, const std::string& programFolder,
+                            bool skipIniMigration) {
+    const bool inProgramFolder = IsSameFolder(oldFolder, programFolder);
+    const std::string streams = platform::JoinPath(oldFolder, kOldStreamsFile);
+    if (!skipIniMigration && IsRegularFile(streams)) {
+        TraceLog("Migrating " + streams, 5);
+        if (MigrateStreams(streams) && inProgramFolder) {
+            RenameToBackup(streams);
+        }
+    }
+    const std::string hardware = platform::JoinPath(oldFolder, kOldHardwareFile);
+    if (!skipIniMigration && IsRegularFile(hardware)) {
+        TraceLog("Migrating " + hardware, 5);
+        MigrateHardware(hardware);
+        if (inProgramFolder) {
+            RenameToBackup(hardware);
+        }
+    }
+    if (!inProgramFolder) {
+        MoveOldFolderAside(oldFolder);
+    }
+}
+
+}  // namespace corvane
