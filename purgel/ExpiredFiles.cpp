@@ -1,0 +1,180 @@
+// Deleting an hour's expired audio and data files, and the empty day folders of a log's audio.
+#include "purgel/ExpiredFiles.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+#include "common/ShellFileOps.h"
+#include "common/TraceLog.h"
+#include "platform/filetree.h"
+#include "platform/folders.h"
+#include "platform/vberr.h"
+#include "platform/vbval.h"
+#include "purgel/HourFiles.h"
+
+namespace corvane {
+
+namespace {
+
+using platform::EntryKind;
+using platform::FolderEntry;
+using platform::JoinPath;
+
+// The files of `folder` that match `pattern` and carry a name of the hour: 0 with the list (empty
+// when nothing matches or the folder is missing), else the errno of a listing that failed or of a
+// folder that is a symbolic link.
+int ListHourFiles(const std::string& folder, const std::string& pattern,
+                  std::vector<std::string>& names) {
+    names.clear();
+    EntryKind kind;
+    if (!platform::EntryKindOf(folder, kind)) {
+        return 0;
+    }
+    if (kind == EntryKind::Link) {
+        return EPERM;
+    }
+    std::vector<FolderEntry> entries;
+    if (const int err = platform::ListMatching(folder, pattern + ".*", entries)) {
+        return err == ENOENT ? 0 : err;
+    }
+    const std::string prefix = pattern.substr(0, 7);
+    for (const FolderEntry& e : entries) {
+        if (e.kind == EntryKind::File && IsHourFileName(e.name, prefix)) {
+            names.push_back(e.name);
+        }
+    }
+    return 0;
+}
+
+// 0 when the file went or was already gone, else the runtime error number of the failure.
+int32_t DeleteHourFile(const std::string& path) {
+    const int err = ShellFileDelete(path, {}, nullptr, false);
+    return err == 0 || err == ENOENT ? 0 : ErrnoToVbError(err);
+}
+
+// Deletes the hour's files of one folder; the runtime error number of the first failure, 0 when
+// none failed (nothing matching is no failure).
+int32_t DeleteHourFiles(const std::string& folder, const std::string& pattern) {
+    std::vector<std::string> names;
+    if (const int err = ListHourFiles(folder, pattern, names)) {
+        return ErrnoToVbError(err, true);
+    }
+    int32_t first = 0;
+    for (const std::string& name : names) {
+        const int32_t number = DeleteHourFile(JoinPath(folder, name));
+        if (first == 0) {
+            first = number;
+        }
+    }
+    return first;
+}
+
+}  // namespace
+
+bool IsUsableLogFolder(const std::string& logFolder) {
+    if (logFolder.empty() || logFolder[0] != '/') {
+        return false;
+    }
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(logFolder, ec);
+    return !ec && real != "/" && std::filesystem::is_directory(real, ec);
+}
+
+std::string HourAudioFolder(const std::string& logFolder, bool flatLayout,
+                            const std::string& entry) {
+    const std::string audio = JoinPath(logFolder, "AUDIO");
+    return flatLayout ? audio : JoinPath(audio, entry.substr(0, 5));
+}
+
+bool DeleteLogAudio(const std::string& logFolder, bool flatLayout, const std::string& entry,
+                    const ServerLogLine& log) {
+    if (!IsSegmentBaseName(entry) || !IsUsableLogFolder(logFolder)) {
+        TraceLog("DeleteLogAudio: refused for '" + entry + "' in '" + logFolder + "'", 1);
+        return false;
+    }
+    const std::string pattern = HourPattern(entry);
+    const std::string folder = HourAudioFolder(logFolder, flatLayout, entry);
+    std::vector<std::string> names;
+    if (const int err = ListHourFiles(folder, pattern, names)) {
+        // The search itself failed: nothing is known of the hour's audio, so it stays due.
+        log("Cannot find Audio Files " + entry + " " + std::to_string(ErrnoToVbError(err, true)));
+        return false;
+    }
+    if (names.empty()) {
+        log("Cannot find Audio Files " + entry + " 0");
+    }
+    int32_t lastError = 0;
+    for (const std::string& name : names) {
+        const int32_t number = DeleteHourFile(JoinPath(folder, name));
+        if (number == 0) {
+            log("Deleted audio file " + name);
+        } else {
+            lastError = number;
+            log("Cannot delete Audio File " + name + " " + std::to_string(number));
+        }
+    }
+    if (lastError != 0) {
+        log("Cannot delete Audio File " + entry + ".WAV" + std::to_string(lastError));
+        return false;
+    }
+    const std::string eventFile = JoinPath(JoinPath(logFolder, "DATA"), entry + ".INF");
+    if (!MarkEventFileDone(eventFile, {"ArchiveAudioAt", "DeleteAudioAt"})) {
+        TraceLog("DeleteLogAudio: event file not marked: " + eventFile, 1);
+    }
+    return true;
+}
+
+bool DeleteLogData(const std::string& logFolder, const std::string& entry, const ServerLogLine& log,
+                   const YieldStep& yield) {
+    if (!IsSegmentBaseName(entry) || !IsUsableLogFolder(logFolder)) {
+        TraceLog("DeleteLogData: refused for '" + entry + "' in '" + logFolder + "'", 1);
+        return false;
+    }
+    const std::string pattern = HourPattern(entry);
+    const std::string data = JoinPath(logFolder, "DATA");
+    bool ok = true;
+    const auto deleteIn = [&](const std::string& folder) {
+        if (const int32_t number = DeleteHourFiles(folder, pattern)) {
+            log("Cannot delete one of the Data Files for " + entry + std::to_string(number));
+            ok = false;
+        }
+    };
+    deleteIn(data);
+    if (yield) {
+        yield();
+    }
+    deleteIn(JoinPath(data, "DAB"));
+    if (ok) {
+        log("Deleted Data File Group " + entry);
+    }
+    return ok;
+}
+
+void DeleteEmptyAudioFolders(const std::string& logFolder, int32_t today) {
+    if (!IsUsableLogFolder(logFolder)) {
+        return;
+    }
+    const std::string audio = JoinPath(logFolder, "AUDIO");
+    EntryKind kind;
+    std::vector<FolderEntry> days;
+    if (!platform::EntryKindOf(audio, kind) || kind != EntryKind::Folder ||
+        platform::ListMatching(audio, "*.*", days) != 0) {
+        return;
+    }
+    for (const FolderEntry& day : days) {
+        if (day.kind != EntryKind::Folder || !IsDayFolderName(day.name) || Val(day.name) >= today) {
+            continue;
+        }
+        const std::string folder = JoinPath(audio, day.name);
+        std::vector<FolderEntry> inside;
+        if (platform::ListMatching(folder, "*.*", inside) == 0 && inside.empty()) {
+            // rmdir removes only an empty folder and never a link.
+            ::rmdir(folder.c_str());
+        }
+    }
+}
+
+}  // namespace corvane

@@ -1,0 +1,65 @@
+// The files of one recorded hour as the log processor sees them: event-file names and due dates,
+// hour patterns and the names of the system's own forms, and the duration of a WAV file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/TimeRecord.h"
+#include "platform/waveformat.h"
+
+namespace corvane {
+
+// Seven digits (a day serial and an hour of 00 to 23) followed by two letters: the base name of a
+// segment, as an hour's entry in the lists is.
+bool IsSegmentBaseName(std::string_view name);
+
+// The entry of an event file: its name up to the first dot, when the file is named
+// "<segment base name>.INF" (any letter case); "" for any other name.
+std::string EventFileEntry(std::string_view fileName);
+
+// The first seven characters of the entry followed by "??": every segment file of its hour.
+std::string HourPattern(const std::string& entry);
+
+// True for a name that the hour pattern may remove: the seven characters of the hour, at most
+// two letters, then the end of the name or a dot and an extension.
+bool IsHourFileName(std::string_view name, std::string_view hourPrefix);
+
+// True for a day folder's name: five digits.
+bool IsDayFolderName(std::string_view name);
+
+// A due text (a base name) as a time record: day from characters 1-5, hour 6-7 times 3600.
+TimeRecord DueTextToTimeRecord(const std::string& text);
+
+// Due: the day is above 0 and `now` is at or after the date.
+bool IsDue(TimeRecord due, TimeRecord now);
+
+struct EventFileDates {
+    TimeRecord deleteAudioAt;
+    TimeRecord archiveAudioAt;
+    TimeRecord deleteDataAt;
+    int32_t numSegs = 0;
+};
+
+// The due dates and segment count of an hour's event file; a file that cannot be read counts as
+// one without keys (never due, `defaultSegs` segments).
+EventFileDates ReadEventFile(const std::string& path, int32_t defaultSegs);
+
+// Writes "-1" to the [Actiondates] keys `keys` of an existing event file; false when the file is
+// missing (it is never created here) or cannot be written.
+bool MarkEventFileDone(const std::string& path, std::initializer_list<std::string_view> keys);
+
+// Reads a WAV file's format header and data size: 0 on success (size 0 when there is no data
+// chunk); -1 when the file is missing or empty, cannot be opened or holds no readable format; else
+// the multimedia code of the failed descent into the RIFF or "fmt " chunk.
+int32_t ReadWaveFileInfo(const std::string& path, platform::WaveFormatEx& format,
+                         int32_t& dataSize);
+
+// The duration in seconds (data size / average bytes per second); false when the file cannot be
+// read or its format gives no bytes per second.
+bool ReadWaveDuration(const std::string& path, float& seconds);
+// The same as a number: 0 when it cannot be read.
+float GetWaveDuration(const std::string& path);
+
+}  // namespace corvane
