@@ -9,6 +9,7 @@
 
 #include "common/ShellFileOps.h"
 #include "common/TraceLog.h"
+#include "platform/filelock.h"
 #include "platform/filetree.h"
 #include "platform/folders.h"
 #include "platform/vberr.h"
@@ -108,7 +109,10 @@ bool DeleteLogAudio(const std::string& logFolder, bool flatLayout, const std::st
     }
     int32_t lastError = 0;
     for (const std::string& name : names) {
-        const int32_t number = DeleteHourFile(JoinPath(folder, name));
+        const std::string path = JoinPath(folder, name);
+        // A file the server still writes is not deleted under it; the next pass tries again.
+        const int32_t number =
+            platform::IsFileInUse(path) ? vberr::PermissionDenied : DeleteHourFile(path);
         if (number == 0) {
             log("Deleted audio file " + name);
         } else {

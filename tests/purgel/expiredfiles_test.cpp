@@ -1,8 +1,12 @@
 // Deleting an hour's audio and data, and removing empty day folders.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 
+#include "platform/filelock.h"
 #include "purgel/ExpiredFiles.h"
 #include "tests/purgel/logfixture.h"
 
@@ -70,6 +74,46 @@ TEST(DeleteLogAudio, NoAudioCountsAsDeletedOnlyForNoMatchOrNoFolder) {
     EXPECT_EQ(log.EventValue("3712410AA", "Actiondates", "DeleteAudioAt"), "3712510AA");
 }
 
+TEST(DeleteLogAudio, AFileBeingWrittenFailsTheHourAndTheRestStillGoes) {
+    LogFolder log;
+    const std::string day = log.day(37123);
+    log.Put(day, "3712310AA.WAV");
+    const std::string busy = log.Put(day, "3712310AB.WAV");
+    log.Put(day, "3712310AC.WAV");
+    log.WriteEventFile("3712310AA", "3712314AA", "3712410AA", "3712410AA");
+    const int fd = ::open(busy.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(platform::LockFileExclusive(fd), 0);
+    Lines out;
+    EXPECT_FALSE(DeleteLogAudio(log.path(), false, "3712310AA", out.writer()));
+    ::close(fd);
+    EXPECT_EQ(out.lines,
+              (std::vector<std::string>{
+                  "Deleted audio file 3712310AA.WAV", "Cannot delete Audio File 3712310AB.WAV 70",
+                  "Deleted audio file 3712310AC.WAV", "Cannot delete Audio File 3712310AA.WAV70"}));
+    EXPECT_TRUE(Exists(busy));
+    EXPECT_EQ(log.EventValue("3712310AA", "Actiondates", "DeleteAudioAt"), "3712410AA");
+    EXPECT_EQ(log.EventValue("3712310AA", "Actiondates", "ArchiveAudioAt"), "3712314AA");
+}
+
+TEST(DeleteLogAudio, AFileThatCannotBeDeletedFailsTheHour) {
+    LogFolder log;
+    const std::string day = log.day(37123);
+    const std::string stuck = log.Put(day, "3712310AA.WAV");
+    log.Put(day, "3712310AB.WAV");
+    log.WriteEventFile("3712310AA", "3712314AA", "3712410AA", "3712410AA");
+    test::ScopedImmutable immutable(stuck);
+    if (!immutable.ok()) {
+        GTEST_SKIP() << "the file system cannot make a file immutable here";
+    }
+    Lines out;
+    EXPECT_FALSE(DeleteLogAudio(log.path(), false, "3712310AA", out.writer()));
+    EXPECT_EQ(out.lines, (std::vector<std::string>{"Cannot delete Audio File 3712310AA.WAV 70",
+                                                   "Deleted audio file 3712310AB.WAV",
+                                                   "Cannot delete Audio File 3712310AA.WAV70"}));
+    EXPECT_EQ(log.EventValue("3712310AA", "Actiondates", "DeleteAudioAt"), "3712410AA");
+}
+
 TEST(DeleteLogAudio, FlatLayoutSearchesTheAudioFolder) {
     LogFolder log;
     log.Put(log.audio(), "3712310AA.WAV");
@@ -134,6 +178,23 @@ TEST(DeleteLogData, AFailedFolderIsReportedAndTheOtherStillDeleted) {
               (std::vector<std::string>{"Cannot delete one of the Data Files for 3712310AA70"}));
     EXPECT_FALSE(Exists(log.data() + "/3712310AA.INF"));
     EXPECT_TRUE(Exists(elsewhere.file("3712310AA.DLS")));
+}
+
+TEST(DeleteLogData, ALockedDataFileFailsTheHourAndTheDabTextsStillGo) {
+    LogFolder log;
+    const std::string stuck = log.Put(log.data(), "3712310AA.smk");
+    log.Put(log.data(), "3712310AA.INF");
+    log.Put(log.dab(), "3712310AA.DLS");
+    test::ScopedImmutable immutable(stuck);
+    if (!immutable.ok()) {
+        GTEST_SKIP() << "the file system cannot make a file immutable here";
+    }
+    Lines out;
+    EXPECT_FALSE(DeleteLogData(log.path(), "3712310AA", out.writer(), {}));
+    EXPECT_EQ(out.lines,
+              (std::vector<std::string>{"Cannot delete one of the Data Files for 3712310AA70"}));
+    EXPECT_EQ(Names(log.data()), (std::vector<std::string>{"3712310AA.smk", "DAB"}));
+    EXPECT_TRUE(Names(log.dab()).empty());
 }
 
 TEST(DeleteEmptyAudioFolders, RemovesOnlyEmptyDayFoldersBeforeToday) {

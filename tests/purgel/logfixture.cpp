@@ -1,6 +1,12 @@
 // A log folder in a temporary directory for the log processor's tests.
 #include "tests/purgel/logfixture.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sndfile.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -115,6 +121,47 @@ std::string LogFolder::Put(const std::string& folder, const std::string& name,
 bool Exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+ScopedImmutable::ScopedImmutable(std::string path) : path_(std::move(path)) {
+    ok_ = Set(true);
+}
+
+ScopedImmutable::~ScopedImmutable() {
+    if (ok_) {
+        Set(false);
+    }
+}
+
+bool ScopedImmutable::Set(bool on) {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+SoundInfo ReadSound(const std::string& path) {
+    SoundInfo view;
+    SF_INFO info{};
+    SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
+    if (sf == nullptr) {
+        return view;
+    }
+    view.opened = true;
+    view.format = info.format;
+    view.rate = info.samplerate;
+    view.channels = info.channels;
+    view.frames = info.frames;
+    sf_close(sf);
+    return view;
 }
 
 std::vector<std::string> Names(const std::string& folder) {

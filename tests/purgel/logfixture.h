@@ -45,6 +45,32 @@ class LogFolder {
 };
 
 bool Exists(const std::string& path);
+
+// Marks a file immutable while it lives (so that even root can neither delete nor replace it);
+// ok() is false where the file system or the process cannot do that.
+class ScopedImmutable {
+  public:
+    explicit ScopedImmutable(std::string path);
+    ~ScopedImmutable();
+    ScopedImmutable(const ScopedImmutable&) = delete;
+    ScopedImmutable& operator=(const ScopedImmutable&) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    bool Set(bool on);
+    std::string path_;
+    bool ok_ = false;
+};
+
+// What libsndfile, an independent reader, makes of a WAV file.
+struct SoundInfo {
+    bool opened = false;
+    int format = 0;  // SF_FORMAT_* bits
+    int rate = 0;
+    int channels = 0;
+    int64_t frames = 0;
+};
+SoundInfo ReadSound(const std::string& path);
 // The names in a folder, sorted.
 std::vector<std::string> Names(const std::string& folder);
 

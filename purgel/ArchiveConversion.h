@@ -1,0 +1,91 @@
+// One WAV file's conversion to its log's archive format: the archive copy written beside it, the
+// check of the copy's duration, and the replacement of the WAV by the copy.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "logengine/clsCvLogAudio.h"
+#include "purgel/ExpiredFiles.h"
+
+namespace corvane {
+
+// What became of a file: still converting, or done for this pass.
+enum class ArchiveOutcome {
+    Converting,        // the files and the buffer are held; call Step until it says finished
+    Done,              // archived, already in the archive format, deleted as corrupt, or gone
+    KeepDue,           // failed with a server-log line; the hour stays due
+    DurationMismatch,  // the copy's duration differs; copy deleted, the server is to be told
+};
+
+class ArchiveConversion : public clsCvLogAudioEvents {
+  public:
+    // Copies may differ from their source by this many seconds.
+    static constexpr float kDurationTolerance = 0.5f;
+
+    // The WAV file `wavName` in `audioFolder`, to be converted to `archiveFormat` (a whole format
+    // block); lines go to `log`.
+    ArchiveConversion(std::string audioFolder, std::string wavName,
+                      std::span<const uint8_t> archiveFormat, ServerLogLine log);
+    // Abandons a conversion still running: its partial copy is deleted, the WAV stays.
+    ~ArchiveConversion() override;
+    ArchiveConversion(const ArchiveConversion&) = delete;
+    ArchiveConversion& operator=(const ArchiveConversion&) = delete;
+
+    const std::string& ArchiveFileName() const { return arcName_; }
+    std::string WavPath() const;
+    std::string ArchivePath() const;
+
+    // Starting a file: a copy already beside the WAV is checked and finished, or deleted and
+    // made again; a WAV in the archive format is left alone; a file that is verifiably not a WAV
+    // is deleted as corrupt. Converting when the conversion is ready.
+    ArchiveOutcome Start();
+
+    // Converts at most `chunks` chunks of one second of the WAV's format; true when the file is
+    // finished (all its data read, or nothing more could be read).
+    bool Step(int chunks);
+    // The share of the WAV's data read before the last chunk began, 0 to 100 (100 for a WAV
+    // without data).
+    int32_t Percent() const { return percent_; }
+
+    // Finishing a file: closes both files, checks the copy's duration against the WAV's, and
+    // renames the copy over the WAV (one step: the WAV is never deleted first).
+    ArchiveOutcome Finish();
+
+    // clsCvLogAudioEvents
+    void NonFatalError(clsQVErr& oWarning) override;
+    void GetBufferReturnMultiple(int16_t& lBufferReturnMultiple) override;
+
+  private:
+    ArchiveOutcome Prepare();
+    ArchiveOutcome FinishExistingCopy();
+    ArchiveOutcome Replace();
+    bool CopyIsGood(const std::string& copy, bool& checked) const;
+    bool DeleteCopy();
+    void Release();
+    ArchiveOutcome Failed(const std::string& text);
+
+    std::string folder_;
+    std::string wavName_;
+    std::string arcName_;
+    std::vector<uint8_t> archiveFormat_;
+    ServerLogLine log_;
+
+    std::unique_ptr<clsCvLogAudio> InFile;
+    std::unique_ptr<clsCvLogAudio> outFile;
+    std::vector<uint8_t> convertBuffer_;
+    int32_t dataSize_ = 0;
+    int32_t chunkBytes_ = 0;
+    int32_t bytesRead_ = 0;
+    int32_t percent_ = 0;
+    bool converting_ = false;
+};
+
+// True when the file can be read and is no RIFF "WAVE" file (an empty file included): only such
+// a file may be deleted as corrupt.
+bool IsVerifiablyNotWav(const std::string& path);
+
+}  // namespace corvane
