@@ -59,7 +59,7 @@ TEST_F(ArchiveFile, PcmBecomesTheArchiveFormatUnderTheSameName) {
     EXPECT_EQ(Convert("3712310AA.WAV"), ArchiveOutcome::Done);
     EXPECT_EQ(lines, (std::vector<std::string>{"Archived audio file 3712310AA.WAV"}));
     EXPECT_EQ(test::Names(folder), (std::vector<std::string>{"3712310AA.WAV"}));
-    const test::SoundInfo sound = test::ReadSound(wav);
+    const test::SndView sound = test::ReadWithSndfile(wav);
     ASSERT_TRUE(sound.opened);
     EXPECT_EQ(sound.format & SF_FORMAT_SUBMASK, SF_FORMAT_IMA_ADPCM);
     EXPECT_EQ(sound.rate, 11025);
@@ -186,7 +186,7 @@ TEST_F(ArchiveFile, AFailedRenameKeepsBothFilesAndTheNextPassFinishes) {
     lines.clear();
     EXPECT_EQ(Convert("3712310AA.WAV"), ArchiveOutcome::Done);
     EXPECT_EQ(lines, (std::vector<std::string>{"Archived audio file 3712310AA.WAV"}));
-    EXPECT_EQ(test::ReadSound(wav).rate, 11025);
+    EXPECT_EQ(test::ReadWithSndfile(wav).rate, 11025);
     EXPECT_EQ(test::Names(folder), (std::vector<std::string>{"3712310AA.WAV"}));
 }
 

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sndfile.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -146,32 +145,6 @@ bool ScopedImmutable::Set(bool on) {
     }
     ::close(fd);
     return done;
-}
-
-SoundInfo ReadSound(const std::string& path) {
-    SoundInfo view;
-    SF_INFO info{};
-    SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
-    if (sf == nullptr) {
-        return view;
-    }
-    view.opened = true;
-    view.format = info.format;
-    view.rate = info.samplerate;
-    view.channels = info.channels;
-    view.frames = info.frames;
-    sf_close(sf);
-    return view;
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
-        names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 }  // namespace corvane::test

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/logengine/segmentfixture.h"
 #include "tests/support/testsupport.h"
 
 namespace corvane::test {
@@ -62,16 +63,5 @@ class ScopedImmutable {
     bool ok_ = false;
 };
 
-// What libsndfile, an independent reader, makes of a WAV file.
-struct SoundInfo {
-    bool opened = false;
-    int format = 0;  // SF_FORMAT_* bits
-    int rate = 0;
-    int channels = 0;
-    int64_t frames = 0;
-};
-SoundInfo ReadSound(const std::string& path);
-// The names in a folder, sorted.
-std::vector<std::string> Names(const std::string& folder);
 
 }  // namespace corvane::test
