@@ -24,32 +24,6 @@ using platform::EntryKind;
 using platform::FolderEntry;
 using platform::JoinPath;
 
-// The files of `folder` that match `pattern` and carry a name of the hour: 0 with the list (empty
-// when nothing matches or the folder is missing), else the errno of a listing that failed or of a
-// folder that is a symbolic link.
-int ListHourFiles(const std::string& folder, const std::string& pattern,
-                  std::vector<std::string>& names) {
-    names.clear();
-    EntryKind kind;
-    if (!platform::EntryKindOf(folder, kind)) {
-        return 0;
-    }
-    if (kind == EntryKind::Link) {
-        return EPERM;
-    }
-    std::vector<FolderEntry> entries;
-    if (const int err = platform::ListMatching(folder, pattern + ".*", entries)) {
-        return err == ENOENT ? 0 : err;
-    }
-    const std::string prefix = pattern.substr(0, 7);
-    for (const FolderEntry& e : entries) {
-        if (e.kind == EntryKind::File && IsHourFileName(e.name, prefix)) {
-            names.push_back(e.name);
-        }
-    }
-    return 0;
-}
-
 // 0 when the file went or was already gone, else the runtime error number of the failure.
 int32_t DeleteHourFile(const std::string& path) {
     const int err = ShellFileDelete(path, {}, nullptr, false);
@@ -60,7 +34,7 @@ int32_t DeleteHourFile(const std::string& path) {
 // none failed (nothing matching is no failure).
 int32_t DeleteHourFiles(const std::string& folder, const std::string& pattern) {
     std::vector<std::string> names;
-    if (const int err = ListHourFiles(folder, pattern, names)) {
+    if (const int err = ListHourFiles(folder, pattern, "*", names)) {
         return ErrnoToVbError(err, true);
     }
     int32_t first = 0;
@@ -74,6 +48,42 @@ int32_t DeleteHourFiles(const std::string& folder, const std::string& pattern) {
 }
 
 }  // namespace
+
+int ListPlainFiles(const std::string& folder, const std::string& pattern,
+                   std::vector<std::string>& names) {
+    names.clear();
+    EntryKind kind;
+    if (!platform::EntryKindOf(folder, kind)) {
+        return 0;
+    }
+    if (kind == EntryKind::Link) {
+        return EPERM;
+    }
+    std::vector<FolderEntry> entries;
+    if (const int err = platform::ListMatching(folder, pattern, entries)) {
+        return err == ENOENT ? 0 : err;
+    }
+    for (const FolderEntry& e : entries) {
+        if (e.kind == EntryKind::File) {
+            names.push_back(e.name);
+        }
+    }
+    return 0;
+}
+
+int ListHourFiles(const std::string& folder, const std::string& hourPattern,
+                  const std::string& extension, std::vector<std::string>& names) {
+    std::vector<std::string> matching;
+    const int err = ListPlainFiles(folder, hourPattern + "." + extension, matching);
+    names.clear();
+    const std::string prefix = hourPattern.substr(0, 7);
+    for (const std::string& name : matching) {
+        if (IsHourFileName(name, prefix)) {
+            names.push_back(name);
+        }
+    }
+    return err;
+}
 
 bool IsUsableLogFolder(const std::string& logFolder) {
     if (logFolder.empty() || logFolder[0] != '/') {
@@ -99,7 +109,7 @@ bool DeleteLogAudio(const std::string& logFolder, bool flatLayout, const std::st
     const std::string pattern = HourPattern(entry);
     const std::string folder = HourAudioFolder(logFolder, flatLayout, entry);
     std::vector<std::string> names;
-    if (const int err = ListHourFiles(folder, pattern, names)) {
+    if (const int err = ListHourFiles(folder, pattern, "*", names)) {
         // The search itself failed: nothing is known of the hour's audio, so it stays due.
         log("Cannot find Audio Files " + entry + " " + std::to_string(ErrnoToVbError(err, true)));
         return false;

@@ -63,5 +63,4 @@ class ScopedImmutable {
     bool ok_ = false;
 };
 
-
 }  // namespace corvane::test

@@ -1,0 +1,37 @@
+// The log processor program: archives and deletes the expired audio and data of every log.
+#include <QApplication>
+#include <QStringList>
+#include <string>
+
+#include "common/TraceLog.h"
+#include "logengine/LogHost.h"
+#include "platform/appinfo.h"
+#include "platform/cp1252.h"
+#include "purgel/frmProcessLogs.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    corvane::platform::AppInfo info;
+    info.title = "Purgel";
+    info.exeStem = "purgel";
+    corvane::platform::SetApp(info);
+    // The log classes call their host's mark procedures; this program records nothing.
+    corvane::ProcessorLogHost host;
+    corvane::InstallLogHost(&host);
+
+    // The command line is one text, the arguments joined by blanks as the server passes them.
+    std::string commandLine;
+    const QStringList arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        commandLine += (i > 1 ? " " : "") + corvane::ToCp1252(arguments[i]);
+    }
+    corvane::frmProcessLogs window;
+    corvane::frmProcessLogs::StartOptions options;
+    options.commandLine = commandLine;
+    if (!window.Form_Load(options)) {
+        return 0;
+    }
+    const int rc = app.exec();
+    corvane::InstallLogHost(nullptr);
+    return rc;
+}
