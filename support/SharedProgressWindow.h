@@ -1,8 +1,11 @@
 // The seam through which the support-file builders drive the program's shared progress window.
 #pragma once
 
+#include <QPointer>
 #include <cstdint>
 #include <string>
+
+#include "common/progress.h"
 
 class QWidget;
 
@@ -23,16 +26,31 @@ class SharedProgressWindow {
     virtual void Unload() = 0;
 };
 
-// Shows nothing: the stand-in while no progress window is given.
-class NoProgressWindow : public SharedProgressWindow {
+// The program's progress window, loaded on first use and deleted when unloaded.
+class ProgressFormWindow : public SharedProgressWindow {
   public:
-    void SetCaption(const std::string&) override {}
-    void SetBarColour(bool, uint32_t) override {}
-    void SetRange(const std::string&, const std::string&) override {}
-    void SetDisplay(const std::string&) override {}
-    void Show(QWidget*) override {}
-    void Hide() override {}
-    void Unload() override {}
+    ProgressFormWindow() = default;
+    ~ProgressFormWindow() override;
+    ProgressFormWindow(const ProgressFormWindow&) = delete;
+    ProgressFormWindow& operator=(const ProgressFormWindow&) = delete;
+
+    void SetCaption(const std::string& caption) override;
+    void SetBarColour(bool fixedColour, uint32_t colour) override;
+    void SetRange(const std::string& min, const std::string& max) override;
+    void SetDisplay(const std::string& value) override;
+    void Show(QWidget* owner) override;
+    void Hide() override;
+    void Unload() override;
+
+    // The loaded window, else nullptr.
+    progress* Window() const { return window_.data(); }
+
+  private:
+    progress& Loaded();
+    QPointer<progress> window_;  // an owner that goes deletes it with itself
 };
+
+// Writes the value as the window's current value (the server's progress value step).
+void SetProgressCaption(SharedProgressWindow& window, int16_t value);
 
 }  // namespace corvane

@@ -1,10 +1,9 @@
 // Window helpers of the support-file builders.
 #include "support/SupportDialogs.h"
 
-#include <QFileDialog>
 #include <QWidget>
 
-#include "platform/cp1252.h"
+#include "common/BrowseForFolder.h"
 
 namespace corvane {
 
@@ -19,17 +18,7 @@ void CentreOver(QWidget* window, const QWidget* over) {
 }
 
 std::string ChooseFolder(QWidget* owner, const std::string& title, bool newStyle) {
-    QFileDialog::Options options = QFileDialog::ShowDirsOnly;
-    if (!newStyle) {
-        options |= QFileDialog::ReadOnly;  // the classic style offers no new folder
-    }
-    const QString folder =
-        QFileDialog::getExistingDirectory(owner, FromCp1252(title), QString(), options);
-    std::string chosen = ToCp1252(folder);
-    while (chosen.size() > 1 && chosen.back() == '/') {
-        chosen.pop_back();
-    }
-    return chosen;
+    return BrowseForFolder(owner, title, "", newStyle);
 }
 
 }  // namespace corvane

@@ -1,4 +1,5 @@
-// Window helpers of the support-file builders: centring over a window and the folder dialog.
+// Window helpers of the support-file builders: centring over a window and the folder dialog
+// seam.
 #pragma once
 
 #include <functional>
@@ -17,7 +18,7 @@ void CentreOver(QWidget* window, const QWidget* over);
 using FolderChooser =
     std::function<std::string(QWidget* owner, const std::string& title, bool newStyle)>;
 
-// The folder dialog of the desktop.
+// The program's folder dialog, opened with no start folder.
 std::string ChooseFolder(QWidget* owner, const std::string& title, bool newStyle);
 
 }  // namespace corvane

@@ -1,5 +1,5 @@
 // What the support-file windows need of the server program: its logs, a log's files for a
-// period, its main window and the value of the shared progress window. The server implements it.
+// period and its main window. The server implements it.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +37,6 @@ class SupportHost {
 
     // The main window (windows are centred over it); nullptr when there is none.
     virtual QWidget* MainWindow() const = 0;
-
-    // Writes the value as the current value of the shared progress window, loading that window
-    // when it is not loaded.
-    virtual void SetProgressCaption(int16_t value) = 0;
 };
 
 }  // namespace corvane

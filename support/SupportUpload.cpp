@@ -4,7 +4,6 @@
 #include "common/FileHelpers.h"
 #include "platform/msgbox.h"
 #include "support/SharedProgressWindow.h"
-#include "support/SupportHost.h"
 #include "support/SupportSettings.h"
 #include "support/UploadSettings.h"
 #include "support/modWinInet.h"
@@ -25,7 +24,7 @@ bool FetchUploadSettings(UploadSettings& settings) {
 }  // namespace
 
 bool UploadSupportFile(const std::string& path, const std::function<std::string()>& makeZipName,
-                       QWidget* owner, SharedProgressWindow& progress, SupportHost& host) {
+                       QWidget* owner, SharedProgressWindow& progress) {
     UploadSettings settings;
     if (!FetchUploadSettings(settings)) {
         return false;
@@ -48,8 +47,8 @@ bool UploadSupportFile(const std::string& path, const std::function<std::string(
     }
     progress.SetCaption("Sending File...");
     const std::string target = settings.target + "/" + makeZipName();
-    const FtpProgress report = [&host](int32_t percent, bool&) {
-        host.SetProgressCaption(static_cast<int16_t>(percent));
+    const FtpProgress report = [&progress](int32_t percent, bool&) {
+        SetProgressCaption(progress, static_cast<int16_t>(percent));
     };
     const bool sent = FtpUploadFile(path, target, report, ReadUploadAccount()) == ftpresult::Sent;
     progress.Unload();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -92,7 +93,7 @@ frmSupportFileOld::frmSupportFileOld(SupportHost& host, QWidget* owner,
                                      SharedProgressWindow* progress)
     : QWidget(owner, Qt::Window), host_(host), progress_(progress) {
     if (progress_ == nullptr) {
-        ownProgress_ = std::make_unique<NoProgressWindow>();
+        ownProgress_ = std::make_unique<ProgressFormWindow>();
         progress_ = ownProgress_.get();
     }
     chooseFolder = ChooseFolder;
@@ -328,6 +329,28 @@ int16_t frmSupportFileOld::ZipPackage(const std::string& zipPath, const std::str
 }
 
 void frmSupportFileOld::cmdMakeFile_Click() {
+    if (making_) {
+        return;
+    }
+    making_ = true;
+    MakeFile();
+    making_ = false;
+    if (closedWhileMaking_) {
+        deleteLater();
+    }
+}
+
+void frmSupportFileOld::closeEvent(QCloseEvent* event) {
+    event->accept();
+    // A running Make File still uses the window: it goes when that is over.
+    if (making_) {
+        closedWhileMaking_ = true;
+    } else {
+        deleteLater();
+    }
+}
+
+void frmSupportFileOld::MakeFile() {
     try {
         if (!EnsureContactDetails()) {
             return;
@@ -355,7 +378,7 @@ void frmSupportFileOld::cmdMakeFile_Click() {
         if (MsgBox("The Support File is complete.\r\nWould you like to upload it to Vantrel?",
                    mb::YesNo) == mb::Yes) {
             if (UploadSupportFile(
-                    path, [this] { return MakeZipName(); }, this, *progress_, host_)) {
+                    path, [this] { return MakeZipName(); }, this, *progress_)) {
                 MsgBox("Support file sent.", mb::Information);
                 return;
             }

@@ -13,6 +13,7 @@
 #include "support/ZipComponent.h"
 
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
@@ -34,7 +35,8 @@ class frmSupportFileOld : public QWidget, public ZipComponentEvents {
     Q_OBJECT
   public:
     // Fills the window (asking for the contact details first when they are incomplete). Without
-    // a progress window nothing shows the shared progress.
+    // a shared progress window given, the window uses one of its own. Closing is never refused;
+    // a closed window deletes itself, after its Make File when one runs.
     frmSupportFileOld(SupportHost& host, QWidget* owner = nullptr,
                       SharedProgressWindow* progress = nullptr);
     ~frmSupportFileOld() override;
@@ -74,9 +76,13 @@ class frmSupportFileOld : public QWidget, public ZipComponentEvents {
     QPushButton* cmdEditPerson = nullptr;
     QPushButton* cmdClose = nullptr;
 
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     void BuildLayout();
     void Form_Load();
+    void MakeFile();
     bool EnsureContactDetails();
     std::string WriteContactFile(const std::string& zipPath);
     int16_t ZipPackage(const std::string& zipPath, const std::string& itemList);
@@ -91,6 +97,8 @@ class frmSupportFileOld : public QWidget, public ZipComponentEvents {
     frmZipStatus* zipStatus_ = nullptr;
     int16_t iZipItem_ = 0;
     int16_t iZipItemCount_ = 0;
+    bool making_ = false;
+    bool closedWhileMaking_ = false;
 };
 
 }  // namespace corvane

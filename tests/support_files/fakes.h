@@ -27,7 +27,6 @@ class FakeHost : public SupportHost {
     // The answer of GetLogFilesForTime for a folder; called with the sink before it answers.
     std::function<std::string(const std::string& folder, IProgress* progress)> files;
     std::vector<FilesCall> filesCalls;
-    std::vector<int16_t> progressValues;
     QWidget* mainWindow = nullptr;
 
     int32_t GetLogCount() const override {
@@ -46,7 +45,6 @@ class FakeHost : public SupportHost {
         return files ? files(folder, progress) : std::string();
     }
     QWidget* MainWindow() const override { return mainWindow; }
-    void SetProgressCaption(int16_t value) override { progressValues.push_back(value); }
 };
 
 // Records every call as a line: "caption X", "colour 1 16711680", "range 0 4", "display 3",

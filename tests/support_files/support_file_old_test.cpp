@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QTimer>
@@ -17,11 +18,13 @@
 
 #include "common/FileHelpers.h"
 #include "common/RegistryHelpers.h"
+#include "common/progress.h"
 #include "platform/clock.h"
 #include "platform/filetree.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "support/SharedProgressWindow.h"
 #include "support/SupportContactDetails.h"
 #include "support/SupportSettings.h"
 #include "support/ZipItems.h"
@@ -345,8 +348,8 @@ TEST_F(MakeFileTest, ASentPackageStaysAtTheBuildPath) {
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(ReadZip(temp.file(left[0])).size(), 5u);
     EXPECT_TRUE(chooserCalls.empty());
-    EXPECT_FALSE(host.progressValues.empty());
-    EXPECT_EQ(host.progressValues.back(), 100);
+    EXPECT_EQ(progress.calls.back(), "unload");
+    EXPECT_EQ(progress.calls.end()[-2], "display 100");
 }
 
 TEST_F(MakeFileTest, AFailedUploadOffersTheSaveWithTheCancelQuestion) {
@@ -386,6 +389,28 @@ TEST_F(MakeFileTest, CancellingTheZipEndsMakeFileWithoutAPackage) {
     EXPECT_TRUE(Left().empty());
 }
 
+TEST_F(MakeFileTest, ClosingDuringTheZipHidesTheWindowAndDeletesItAfterMakeFile) {
+    QPointer<frmSupportFileOld> w = Ready().release();
+    std::function<void()> closeIt = [&] {
+        if (w->ZipStatusWindow() != nullptr) {
+            w->close();
+            EXPECT_FALSE(w->isVisible());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(w);
+        } else {
+            QTimer::singleShot(0, closeIt);
+        }
+    };
+    w->show();
+    QTimer::singleShot(0, closeIt);
+    chosenFolders = {dir.file("saved")};
+    MsgBoxRecorder boxes([](const MsgBoxRecord&) { return mb::No; });
+    w->cmdMakeFile_Click();
+    EXPECT_EQ(Saved().size(), 1u);  // the run went on to its end
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+}
+
 TEST_F(MakeFileTest, IncompleteContactDetailsAreAskedForFirst) {
     auto w = Ready();
     DeleteRegValue(HKEY_LOCAL_MACHINE, kSupportRegKey, "Email");
@@ -400,6 +425,38 @@ TEST_F(MakeFileTest, IncompleteContactDetailsAreAskedForFirst) {
     EXPECT_EQ(boxes.boxes()[0].prompt, "You must complete the personal information form.");
     EXPECT_EQ(boxes.boxes()[0].style, mb::Information);
     EXPECT_TRUE(progress.calls.empty());  // nothing was built
+}
+
+TEST(ProgressFormWindow, LoadsOnFirstUseShowsOwnedAndGoesWhenUnloadedOrWithItsOwner) {
+    ProgressFormWindow window;
+    EXPECT_EQ(window.Window(), nullptr);
+    window.SetCaption("Generating file list...");
+    ASSERT_NE(window.Window(), nullptr);
+    EXPECT_FALSE(window.Window()->isVisible());
+    auto owner = std::make_unique<QWidget>();
+    owner->setGeometry(100, 100, 400, 300);
+    owner->show();
+    window.SetRange("0", "10");
+    window.SetDisplay("5");
+    window.Show(owner.get());
+    EXPECT_TRUE(window.Window()->isVisible());
+    EXPECT_TRUE(window.Window()->isWindow());
+    EXPECT_EQ(window.Window()->parentWidget(), owner.get());
+    window.Unload();
+    EXPECT_EQ(window.Window(), nullptr);
+    window.SetCaption("again");
+    window.Show(owner.get());
+    owner.reset();  // the owner takes its progress window with it
+    EXPECT_EQ(window.Window(), nullptr);
+    window.Unload();
+}
+
+TEST_F(SupportFileOldTest, WithoutAGivenProgressWindowItsOwnIsUnloadedAfterTheList) {
+    frmSupportFileOld w(host);
+    w.BuildFileList();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        EXPECT_EQ(dynamic_cast<corvane::progress*>(top), nullptr);
+    }
 }
 
 }  // namespace

@@ -243,7 +243,7 @@ class SupportUploadTest : public ::testing::Test {
     bool Upload(size_t bytes) {
         WriteFile(dir.file("p.zip"), Bytes(bytes));
         return UploadSupportFile(
-            dir.file("p.zip"), [] { return std::string("Cv_L_1.ZIP"); }, nullptr, progress, host);
+            dir.file("p.zip"), [] { return std::string("Cv_L_1.ZIP"); }, nullptr, progress);
     }
 
     test::ScopedSettingsFolder settingsFolder;
@@ -251,7 +251,6 @@ class SupportUploadTest : public ::testing::Test {
     FakeFtpServer ftp;
     std::unique_ptr<FakeHttpServer> http;
     test::RecordingProgressWindow progress;
-    test::FakeHost host;
 };
 
 TEST_F(SupportUploadTest, APackageOfTheMaximumSizeIsSentWithItsProgress) {
@@ -262,8 +261,8 @@ TEST_F(SupportUploadTest, APackageOfTheMaximumSizeIsSentWithItsProgress) {
     ASSERT_EQ(ftp.uploads().size(), 1u);
     EXPECT_EQ(ftp.uploads()[0].folder, "/support");
     EXPECT_EQ(ftp.uploads()[0].name, "Cv_L_1.ZIP");
-    EXPECT_EQ(host.progressValues, (std::vector<int16_t>{41, 82, 100}));
-    EXPECT_EQ(progress.calls, (std::vector<std::string>{"caption Sending File...", "unload"}));
+    EXPECT_EQ(progress.calls, (std::vector<std::string>{"caption Sending File...", "display 41",
+                                                        "display 82", "display 100", "unload"}));
     EXPECT_EQ(http->requests().size(), 1u);
 }
 
@@ -295,7 +294,8 @@ TEST_F(SupportUploadTest, SizeLimitsRefuseOrAskFirst) {
         MsgBoxRecorder boxes([](const MsgBoxRecord&) { return mb::Yes; });
         EXPECT_TRUE(Upload(3000));
         EXPECT_EQ(progress.calls,
-                  (std::vector<std::string>{"hide", "show", "caption Sending File...", "unload"}));
+                  (std::vector<std::string>{"hide", "show", "caption Sending File...", "display 68",
+                                            "display 100", "unload"}));
         ASSERT_EQ(ftp.uploads().size(), 1u);
         EXPECT_EQ(ftp.uploads()[0].folder, "/");
     }
