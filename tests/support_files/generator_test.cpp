@@ -2,6 +2,10 @@
 // events, cancelling, saving, and the upload against local peers.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 #include <map>
 
@@ -9,9 +13,11 @@
 #include "platform/clock.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "platform/syscolor.h"
 #include "support/SupportContactDetails.h"
 #include "support/SupportFileGenerator.h"
 #include "support/SupportSettings.h"
+#include "support/frmSupportPersonalDetails.h"
 #include "tests/support/testsupport.h"
 #include "tests/support_files/fake_servers.h"
 #include "tests/support_files/zipread.h"
@@ -101,6 +107,24 @@ TEST_F(GeneratorTest, WithoutContactDetailsNothingIsBuilt) {
     EXPECT_EQ(generator.Create(true), createresult::DetailsMissing);
     EXPECT_TRUE(events.log.empty());
     EXPECT_EQ(generator.PackagePath(), "");
+}
+
+TEST_F(GeneratorTest, PersonalDetailsAreEditedInTheContactDetailsWindow) {
+    for (bool confirm : {false, true}) {
+        QTimer::singleShot(0, [confirm] {
+            auto* details =
+                qobject_cast<frmSupportPersonalDetails*>(QApplication::activeModalWidget());
+            ASSERT_NE(details, nullptr);
+            EXPECT_EQ(details->palette().color(QPalette::Window),
+                      platform::ToQColor(platform::RGBColour(1, 2, 3)));
+            details->txtContactName->setText("Ann Smith");
+            details->txtEmail->setText("ann@example.com");
+            (confirm ? details->cmdOK : details->cmdCancel)->click();
+        });
+        EXPECT_EQ(generator.PersonalDetails().EditDetails(true, platform::RGBColour(1, 2, 3)),
+                  confirm);
+        EXPECT_EQ(ContactInfoIncomplete(), !confirm);
+    }
 }
 
 TEST_F(GeneratorTest, APackageHoldsTheFilesTheRegistryBranchAndTheDescription) {

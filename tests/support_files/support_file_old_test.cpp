@@ -114,6 +114,26 @@ TEST_F(SupportFileOldTest, OpensOnTheFirstLogAndNow) {
     EXPECT_FALSE(empty.cmdMakeFile->isEnabled());  // nothing to build without a log
 }
 
+TEST_F(SupportFileOldTest, IncompleteContactDetailsAreAskedForWhenTheWindowOpens) {
+    DeleteRegValue(HKEY_LOCAL_MACHINE, kSupportRegKey, "Fullname");
+    QWidget main;
+    main.setGeometry(200, 200, 600, 400);
+    host.mainWindow = &main;
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto* details = qobject_cast<frmSupportPersonalDetails*>(QApplication::activeModalWidget());
+        ASSERT_NE(details, nullptr);
+        asked = true;
+        const QPoint offset = details->frameGeometry().center() - main.frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 4);  // centred over the main window
+        details->txtCompany->setText("Radio One");
+        details->cmdOK->click();
+    });
+    auto w = Window();
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(ContactInfoIncomplete());
+}
+
 TEST_F(SupportFileOldTest, OneSegmentListsItsAudioAndDataFiles) {
     auto w = Window();
     Period(*w, 36526, QTime(10, 5), 36526, QTime(10, 6));
