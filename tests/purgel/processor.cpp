@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTimer>
+#include <regex>
 
 #include "common/CopyDataLink.h"
 #include "common/Corvane_API.h"
@@ -81,9 +82,9 @@ std::vector<std::string> Processor::ServerLogLines(const LogFolder& log) const {
         }
         const std::string line = text.substr(at, end - at);
         // "<short date> hh:mm:ss <text>"
-        const size_t first = line.find(' ');
-        const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
-        lines.push_back(second == std::string::npos ? line : line.substr(second + 1));
+        std::smatch time;
+        static const std::regex kTime("\\d\\d:\\d\\d:\\d\\d ");
+        lines.push_back(std::regex_search(line, time, kTime) ? time.suffix().str() : line);
         at = end + 2;
     }
     return lines;
