@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "server/Installed.h"
+
 class QWidget;
 
 namespace corvane {
@@ -25,7 +27,11 @@ class SetupWizard {
 };
 
 // Installs the program's wizard; nullptr restores the default. The caller keeps ownership.
-void InstallSetupWizard(SetupWizard* wizard);
-SetupWizard& CurrentSetupWizard();
+inline void InstallSetupWizard(SetupWizard* wizard) {
+    Installed<SetupWizard>::Install(wizard);
+}
+inline SetupWizard& CurrentSetupWizard() {
+    return Installed<SetupWizard>::Current();
+}
 
 }  // namespace corvane

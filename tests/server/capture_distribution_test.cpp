@@ -268,16 +268,7 @@ TEST_F(DistributionTest, CapturedAudioReachesTheLogsThroughTheDevice) {
     distribution.RegisterLog(2, 1);
     const int32_t bytes = distribution.Control(1)->WaveBufferLength();
     ASSERT_EQ(bytes, 1764);
-    std::vector<uint8_t> sent;
-    for (int i = 0; i < 4; ++i) {
-        const std::vector<uint8_t> buffer = test::SequenceAudio(441u * i, 441, 2);
-        if (i < 3) {
-            sent.insert(sent.end(), buffer.begin(), buffer.end());
-        }
-        ASSERT_TRUE(wave.in()->Fill(buffer));
-        // The control queues the buffer again once it has handled it.
-        ASSERT_TRUE(test::WaitFor([&] { return wave.in()->Queued() == 3; }, 5000));
-    }
+    const std::vector<uint8_t> sent = test::CaptureOneHandOver(wave, 3);
     ASSERT_TRUE(test::WaitFor([&] { return !b.received.empty(); }, 5000));
     ASSERT_EQ(a.received.size(), 1u);
     EXPECT_EQ(a.received[0], sent);

@@ -10,11 +10,29 @@
 #include "common/TraceLog.h"
 #include "hardware/HardwareAPI.h"
 #include "platform/profile.h"
+#include "platform/wave_fake.h"
 #include "server/ServerSettings.h"
 #include "server/StartupValues.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/wavetest.h"
 
 namespace corvane::test {
+
+// Captures one hand-over of `buffers` wave buffers of 441 stereo frames (0.01 s at 44.1 kHz)
+// through the fake device opened last, plus the buffer whose arrival hands them over; gives the
+// audio of the hand-over. Each buffer is handled, and queued again, before the next one comes.
+inline std::vector<uint8_t> CaptureOneHandOver(platform::FakeWaveBackend& wave, size_t buffers) {
+    std::vector<uint8_t> handedOver;
+    for (size_t i = 0; i <= buffers; ++i) {
+        const std::vector<uint8_t> buffer = SequenceAudio(441u * i, 441, 2);
+        if (i < buffers) {
+            handedOver.insert(handedOver.end(), buffer.begin(), buffer.end());
+        }
+        EXPECT_TRUE(wave.in()->Fill(buffer));
+        EXPECT_TRUE(WaitFor([&] { return wave.in()->Queued() == buffers; }, 5000));
+    }
+    return handedOver;
+}
 
 class ServerTest : public ::testing::Test {
   protected:

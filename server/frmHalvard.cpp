@@ -1,0 +1,294 @@
+// The main window: creation, properties, log lookups, capture, errors and timers.
+#include "server/frmHalvard.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "common/RegistryHelpers.h"
+#include "common/ServerSettingsFile.h"
+#include "common/TraceLog.h"
+#include "common/frmErrMsg.h"
+#include "common/frmPrintPreview.h"
+#include "controls/grab/HWndGrab.h"
+#include "hardware/HardwareAPI.h"
+#include "hardware/HardwareSettings.h"
+#include "hardware/HardwareUnitsLineTable.h"
+#include "platform/profile.h"
+#include "server/ServerLogHost.h"
+#include "server/ServerSettings.h"
+#include "server/frmLogControl.h"
+#include "server/frmSplash.h"
+
+namespace corvane {
+
+namespace {
+
+frmHalvard*& Instance() {
+    static frmHalvard* instance = nullptr;
+    return instance;
+}
+
+void WriteGeneralFlag(const char* key, bool value) {
+    platform::WritePrivateProfileString("General", key, value ? "1" : "0", kServerSettingsFile);
+}
+
+}  // namespace
+
+frmHalvard& MainWindow() {
+    if (Instance() == nullptr) {
+        Instance() = new frmHalvard();
+    }
+    return *Instance();
+}
+
+frmHalvard* LoadedMainWindow() {
+    return Instance();
+}
+
+void UnloadMainWindow() {
+    delete Instance();
+}
+
+frmHalvard::frmHalvard()
+    : logHost_(std::make_unique<ServerLogHost>()),
+      lineTable_(std::make_unique<HardwareUnitsLineTable>()),
+      heartbeat_(std::make_unique<ServerHeartbeatLines>(tmrSlowHWPulse)) {
+    setObjectName(QStringLiteral("frmHalvard"));
+    ServerValues& values = Server();
+    values.BufferRatio = kDefaultBufferRatio;
+    values.GWNumBuffers = kDefaultGWNumBuffers;
+    values.BufferReturnMultiple = kDefaultBufferReturnMultiple;
+    emailSettings_.setRegKey(std::string(kProductRegKey) + "\\EmailAlertSettings");
+    CaptureLogs& logs = *this;
+    capture_ = std::make_unique<CaptureDistribution>(
+        logs, [this](const std::string& line) { ErrMsg().SetError(line); });
+
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setObjectName(QStringLiteral("mdiArea"));
+    setCentralWidget(mdiArea_);
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    mnuFileRemoveLogs_ = file->addAction(QStringLiteral("Remove Logs"));
+    mnuFileRemoveLogs_->setObjectName(QStringLiteral("mnuFileRemoveLogs"));
+    mnuFileRemoveLogs_->setEnabled(false);
+    mnuDirectorySep_ = file->addSeparator();
+    mnuDirectorySep_->setObjectName(QStringLiteral("mnuDirectorySep"));
+    mnuFileViewRemote_ = file->addAction(QStringLiteral("View Remote Access Log"));
+    mnuFileViewRemote_->setObjectName(QStringLiteral("mnuFileViewRemote"));
+    mnuFileViewRemote_->setVisible(false);
+    mnuFileDABLog_ = file->addAction(QStringLiteral("View DAB Transaction Log"));
+    mnuFileDABLog_->setObjectName(QStringLiteral("mnuFileDABLog"));
+    mnuFileDABLog_->setVisible(false);
+    mnuWindow_ = menuBar()->addMenu(QStringLiteral("&Window"));
+    mnuWindow_->setObjectName(QStringLiteral("mnuWindow"));
+
+    auto* monitorBar = addToolBar(QStringLiteral("Monitor"));
+    chkMonitoring_ = new QCheckBox(QStringLiteral("Monitor"), monitorBar);
+    chkMonitoring_->setObjectName(QStringLiteral("chkMonitoring"));
+    chkMonitoring_->setEnabled(false);
+    monitorBar->addWidget(chkMonitoring_);
+
+    statusBar()->setObjectName(QStringLiteral("stbInfoBar"));
+    statusBar()->setFocusPolicy(Qt::StrongFocus);
+    for (QLabel*& panel : stbPanels_) {
+        panel = new QLabel(statusBar());
+        statusBar()->addWidget(panel, panel == stbPanels_[1] ? 1 : 0);
+    }
+
+    grbPurgelStatus_ = new HWndGrab(this);
+    grbPurgelStatus_->setObjectName(QStringLiteral("grbPurgelStatus"));
+    grbPurgelStatus_->hide();
+
+    // A timer of interval 0 never fires: the slow pulse timer runs only once it has one.
+    tmrSlowHWPulse.setInterval(0);
+    tmrAutolock.setInterval(30000);
+    tmrSpawnPurgel.setInterval(5000);
+    tmrPlayFlash.setInterval(500);
+    connect(&tmrSlowHWPulse, &QTimer::timeout, this, [this] { tmrSlowHWPulse_Timer(); });
+    connect(&tmrAutolock, &QTimer::timeout, this, [this] { tmrAutolock_Timer(); });
+    connect(&tmrSpawnPurgel, &QTimer::timeout, this, [this] { tmrSpawnPurgel_Timer(); });
+
+    SetHardwareLogsReceiver([this](int16_t& unit, int16_t& line) {
+        for (frmLogControl* window : LogWindows()) {
+            window->log().ProcessHardware(unit, line);
+        }
+    });
+    SetHardwareLogFolders([this] {
+        std::vector<std::string> folders;
+        for (frmLogControl* window : LogWindows()) {
+            folders.push_back(window->log().logPath());
+        }
+        return folders;
+    });
+}
+
+frmHalvard::~frmHalvard() {
+    tmrSlowHWPulse.stop();
+    tmrAutolock.stop();
+    tmrSpawnPurgel.stop();
+    tmrPlayFlash.stop();
+    tmrAutoScan.stop();
+    // Each log window stops its log, which unregisters it here, while this window still stands.
+    for (frmLogControl* window : LogWindows()) {
+        delete window;
+    }
+    SetHardwareLogsReceiver({});
+    SetHardwareLogFolders({});
+    dbsService_.EndListen();
+    dbsService_.TerminateConnections();
+    capture_.reset();
+    delete updateNotice_.data();
+    frmSplash::Unload();
+    if (Instance() == this) {
+        Instance() = nullptr;
+    }
+}
+
+void frmHalvard::closeEvent(QCloseEvent* event) {
+    event->accept();
+    QCoreApplication::quit();
+}
+
+// ---- Properties ----
+
+void frmHalvard::setbAllowRemoteAccess(bool allow) {
+    if (allow == allowRemoteAccess_) {
+        return;
+    }
+    allowRemoteAccess_ = allow;
+    if (allow) {
+        LoadRemoteAccess();
+    } else {
+        UnloadRemoteAccess();
+    }
+    mnuFileViewRemote_->setVisible(allow);
+    WriteGeneralFlag("AllowRemoteAccess", allow);
+}
+
+void frmHalvard::setbLockMonitor(bool lock) {
+    if (lock == lockMonitor_) {
+        return;
+    }
+    lockMonitor_ = lock;
+    WriteGeneralFlag("LockMonitor", lock);
+}
+
+void frmHalvard::setbUseSimpleMDI(bool simple) {
+    if (simple == useSimpleMDI_) {
+        return;
+    }
+    useSimpleMDI_ = simple;
+    WriteGeneralFlag("SimpleMDI", simple);
+    ApplySimpleMDI();
+}
+
+void frmHalvard::setiLockOutPeriod(int16_t minutes) {
+    if (minutes == lockOutPeriod_) {
+        return;
+    }
+    lockOutPeriod_ = minutes;
+    platform::WritePrivateProfileString("General", "LockOutPeriod", std::to_string(minutes),
+                                        kServerSettingsFile);
+}
+
+// ---- Logs ----
+
+std::vector<frmLogControl*> frmHalvard::LogWindows() const {
+    std::vector<frmLogControl*> windows;
+    for (frmLogControl* window : mdiArea_->findChildren<frmLogControl*>()) {
+        windows.push_back(window);
+    }
+    return windows;
+}
+
+int32_t frmHalvard::GetLogCount() const {
+    return static_cast<int32_t>(LogWindows().size());
+}
+
+frmLogControl* frmHalvard::GetLogControl(int16_t logNum) const {
+    for (frmLogControl* window : LogWindows()) {
+        if (window->logNum() == logNum) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+clsLog* frmHalvard::GetLog(int16_t logNum) const {
+    frmLogControl* window = GetLogControl(logNum);
+    return window != nullptr ? &window->log() : nullptr;
+}
+
+CaptureLog* frmHalvard::GetCaptureLog(int16_t logNum) {
+    return GetLogControl(logNum);
+}
+
+// ---- Capture ----
+
+void frmHalvard::RegisterLog(int16_t iLogNum, int32_t lDevNum) {
+    capture_->RegisterLog(iLogNum, lDevNum);
+}
+
+void frmHalvard::UnRegisterLog(int16_t iLogNum) {
+    capture_->UnRegisterLog(iLogNum);
+}
+
+GwaveRecord* frmHalvard::GwaveRecordOf(int32_t device) const {
+    return capture_->Control(device);
+}
+
+const std::vector<uint8_t>& frmHalvard::InputFormat() const {
+    return capture_->ServerCaptureFormat();
+}
+
+void frmHalvard::FillMonitorBuffer(int16_t /*logNum*/, const uint8_t* /*pBuffer*/,
+                                   int32_t /*sBuffer*/) {}
+
+void frmHalvard::UpdateMonitorList() {}
+
+void frmHalvard::SendRemoteAccessMessage(const std::string& /*text*/) {}
+
+// ---- Errors ----
+
+frmErrMsg& frmHalvard::ErrMsg() {
+    if (errMsg_.isNull()) {
+        errMsg_ = new frmErrMsg(this);
+    }
+    return *errMsg_;
+}
+
+void frmHalvard::DisplayError(const clsQVErr& err) {
+    ReportProblem(err.Description);
+}
+
+void frmHalvard::ReportProblem(const std::string& text) {
+    TraceLog("Error window: " + text, 5);
+    ErrMsg().SetError(text);
+}
+
+// ---- Timers ----
+
+void frmHalvard::tmrSlowHWPulse_Timer() {
+    int16_t line = HeartbeatLine();
+    if (line < 1) {
+        return;
+    }
+    try {
+        SetHardwareLine(line, GetHardwareLine(line).State ? 0 : 1);
+    } catch (...) {
+        DisplayError(clsQVErr::Current());
+    }
+}
+
+void frmHalvard::tmrAutolock_Timer() {}
+
+void frmHalvard::tmrSpawnPurgel_Timer() {}
+
+}  // namespace corvane

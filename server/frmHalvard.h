@@ -1,0 +1,206 @@
+// The server's main window: its creation and its load, which is the server's start-up; the
+// capture of every wave-in device; the log windows it loads; and the members by which the log
+// windows and other windows reach it.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/GwavePlay.h"
+#include "common/CEmailSettings.h"
+#include "common/clsQVErr.h"
+#include "dablink/DABServer.h"
+#include "platform/clock.h"
+#include "server/CaptureDistribution.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMdiArea;
+class QMenu;
+
+namespace corvane {
+
+class HWndGrab;
+class HardwareUnitsLineTable;
+class ServerHeartbeatLines;
+class ServerLogHost;
+class clsLog;
+class frmErrMsg;
+class frmLogControl;
+class frmPrintPreview;
+
+class frmHalvard : public QMainWindow, private CaptureLogs {
+    Q_OBJECT
+
+  public:
+    // Stops and unloads the log windows first, then the rest.
+    ~frmHalvard() override;
+
+    // ---- Start-up ----
+    // The load sequence of the server's start-up. Sets QuitFlag when the program must end.
+    void Load();
+
+    // ---- Logs ----
+    // Builds (or reuses) the window of log `iLogNum` and reads the log from disk; with
+    // `bExisting` false writes the new log's first items first.
+    void AddNewLog(int16_t iLogNum, bool bExisting, bool bShowSettings);
+    // The loaded log windows are numbered 1 to GetLogCount.
+    int32_t GetLogCount() const override;
+    frmLogControl* GetLogControl(int16_t logNum) const;
+    clsLog* GetLog(int16_t logNum) const;
+
+    // ---- Capture ----
+    void RegisterLog(int16_t iLogNum, int32_t lDevNum);
+    void UnRegisterLog(int16_t iLogNum);
+    // The capture control of a wave-in device; nullptr when there is none.
+    GwaveRecord* GwaveRecordOf(int32_t device) const;
+    // The server capture format (18 bytes); empty when it could not be set up.
+    const std::vector<uint8_t>& InputFormat() const;
+    CaptureDistribution& Capture() { return *capture_; }
+    // The live monitor's buffer; nothing while no log is monitored.
+    void FillMonitorBuffer(int16_t logNum, const uint8_t* pBuffer, int32_t sBuffer);
+    void UpdateMonitorList();
+
+    // ---- Errors ----
+    // Shows the error's description in the error window.
+    void DisplayError(const clsQVErr& err);
+    // The error window, loaded (hidden) on first use.
+    frmErrMsg& ErrMsg();
+
+    // ---- Members other windows use ----
+    void SendRemoteAccessMessage(const std::string& text);
+    void NotifyAdmin(const std::string& /*title*/, const std::string& /*message*/) {}
+    DABServer& dbsService() { return dbsService_; }
+    GwavePlay& gldMonitor() { return gldMonitor_; }
+    HWndGrab& grbPurgelStatus() { return *grbPurgelStatus_; }
+    CEmailSettings& EmailSettings() { return emailSettings_; }
+
+    // Properties; writing a changed value stores its [General] key.
+    bool bAllowRemoteAccess() const { return allowRemoteAccess_; }
+    void setbAllowRemoteAccess(bool allow);
+    bool bLockMonitor() const { return lockMonitor_; }
+    void setbLockMonitor(bool lock);
+    bool bUseSimpleMDI() const { return useSimpleMDI_; }
+    void setbUseSimpleMDI(bool simple);
+    int16_t iLockOutPeriod() const { return lockOutPeriod_; }
+    void setiLockOutPeriod(int16_t minutes);
+
+    bool Monitoring = false;
+    bool DABLoggingOn = false;
+    bool SystemLocked = false;
+    platform::ClockReading LastActivityTime;
+    // The modification time (date serial) of the update notice last shown; 0 for none.
+    double UpdateNoticeTime = 0;
+
+    // ---- Timers and their handlers ----
+    QTimer tmrSlowHWPulse;
+    QTimer tmrAutolock;
+    QTimer tmrSpawnPurgel;
+    QTimer tmrPlayFlash;
+    QTimer tmrAutoScan;
+    // Toggles the heartbeat line once per interval.
+    void tmrSlowHWPulse_Timer();
+    void tmrAutolock_Timer();
+    void tmrSpawnPurgel_Timer();
+
+    // ---- Controls and menu entries ----
+    QAction* mnuFileRemoveLogs() const { return mnuFileRemoveLogs_; }
+    QAction* mnuFileDABLog() const { return mnuFileDABLog_; }
+    QAction* mnuFileViewRemote() const { return mnuFileViewRemote_; }
+    QAction* mnuDirectorySep() const { return mnuDirectorySep_; }
+    QCheckBox* chkMonitoring() const { return chkMonitoring_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    friend frmHalvard& MainWindow();
+
+    // The creation: calibration defaults, e-mail settings, controls, the services the log
+    // classes and the error window reach.
+    frmHalvard();
+
+    CaptureLog* GetCaptureLog(int16_t logNum) override;
+
+    // Runs one step of the load under the start-up error rule: an error is shown in the error
+    // window and the load goes on, except for a distribution buffer that cannot be had, which
+    // sets QuitFlag; false when the load must end.
+    bool RunStep(const std::function<void()>& step);
+    void Progress(const std::string& text);
+    bool IsSecondInstance() const;
+    void ShowSplash();
+    void SetCaption();
+    void RestorePosition();
+    void ShowUpdateNotice();
+    void LoadSettings();
+    void LoadFormSettings();
+    void PromptForAutoLogon();
+    void SetUpCapture();
+    void ConfigureMenus() {}
+    void SetUpHardware();
+    void LoadLogs(const std::string& sIniFile);
+    void EnableRemoveLogs();
+    void CreateRemoteAccessLogFolder();
+    void StartLogProcessorSupervision();
+    void StartLoggers();
+    void ArmAutoLock();
+    void ConfigureDABServices();
+    void EndStartUp();
+    void ReportProblem(const std::string& text);
+
+    // The pieces of other windows and of the main window's other duties that start-up runs; each
+    // does nothing until its window or duty exists.
+    void ShowHardwareManager() {}
+    void ApplySimpleMDI() {}
+    void ArrangeMainLayout(bool /*bMove*/) {}
+    void InitialiseMonitor() {}
+    void LoadRemoteAccess() {}
+    void UnloadRemoteAccess() {}
+    void LoadDABLog() {}
+    // The operator's configuration of a log being added or reconfigured; false when cancelled.
+    bool ConfigureLog(int16_t /*iLogNum*/, bool /*bExisting*/) { return true; }
+
+    frmLogControl* NewLogWindow();
+    std::vector<frmLogControl*> LogWindows() const;
+
+    std::unique_ptr<ServerLogHost> logHost_;
+    std::unique_ptr<HardwareUnitsLineTable> lineTable_;
+    std::unique_ptr<ServerHeartbeatLines> heartbeat_;
+    CEmailSettings emailSettings_;
+    DABServer dbsService_;
+    GwavePlay gldMonitor_;
+    std::unique_ptr<CaptureDistribution> capture_;
+
+    QMdiArea* mdiArea_ = nullptr;
+    HWndGrab* grbPurgelStatus_ = nullptr;
+    QCheckBox* chkMonitoring_ = nullptr;
+    QAction* mnuFileRemoveLogs_ = nullptr;
+    QAction* mnuFileViewRemote_ = nullptr;
+    QAction* mnuFileDABLog_ = nullptr;
+    QAction* mnuDirectorySep_ = nullptr;
+    QMenu* mnuWindow_ = nullptr;
+    QLabel* stbPanels_[4] = {};
+    QPointer<frmErrMsg> errMsg_;
+    QPointer<frmPrintPreview> updateNotice_;
+
+    bool allowRemoteAccess_ = false;
+    bool lockMonitor_ = false;
+    bool useSimpleMDI_ = false;
+    int16_t lockOutPeriod_ = 0;
+};
+
+// The program's one main window, created on first use.
+frmHalvard& MainWindow();
+// The main window while it exists; else nullptr.
+frmHalvard* LoadedMainWindow();
+// Unloads the main window (and with it every log window); nothing when there is none.
+void UnloadMainWindow();
+
+}  // namespace corvane

@@ -1,0 +1,216 @@
+// Tests of the server's start-up: the main window's load over a temporary settings folder with
+// the wave layer's fake back-end.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QTcpServer>
+#include <filesystem>
+
+#include "common/RegistryHelpers.h"
+#include "hardware/HardwareAPI.h"
+#include "logengine/clsLog.h"
+#include "platform/copydata.h"
+#include "platform/process.h"
+#include "server/frmLogControl.h"
+#include "tests/server/startuptest.h"
+#include "tests/support/wavetest.h"
+
+namespace corvane {
+namespace {
+
+using test::FileExists;
+using test::StartupTest;
+
+class LoadTest : public StartupTest {};
+
+TEST_F(LoadTest, LogsAreLoadedAndTheAutoStartOnesStarted) {
+    WriteIni("[General]\r\nLogCount=3\r\n" + LogSection(1, 1, true, true) +
+             LogSection(2, 1, true, false) + LogSection(3, 2, false, true));
+    frmHalvard& main = LoadMain();
+
+    EXPECT_FALSE(Startup().QuitFlag);
+    ASSERT_EQ(main.GetLogCount(), 3);
+    for (int16_t n = 1; n <= 3; ++n) {
+        ASSERT_NE(main.GetLog(n), nullptr);
+        EXPECT_EQ(main.GetLog(n)->Stream().logPath(), LogFolder(n));
+        EXPECT_TRUE(FileExists(LogFolder(n) + "/DATA/DAB"));
+    }
+    EXPECT_TRUE(main.GetLog(1)->Stream().Running);
+    EXPECT_FALSE(main.GetLog(2)->Stream().Running);
+    EXPECT_FALSE(main.GetLog(3)->Stream().Running);  // auto-start, but its input is disabled
+    EXPECT_EQ(main.GwaveRecordOf(1)->Status(), statusRunning);
+    EXPECT_EQ(main.GwaveRecordOf(2)->Status(), statusTerminated);
+    EXPECT_EQ(main.Capture().LogDeviceTableSize(), 3);
+    EXPECT_EQ(main.Capture().LogDevice(1), 1);
+
+    EXPECT_EQ(main.windowTitle().toStdString(), "Vantrel Ltd. - Corvane Server");
+    EXPECT_TRUE(FileExists(platform::CopyDataSocketPath("Vantrel Ltd. - Corvane Server")));
+    EXPECT_EQ(frmSplash::Loaded(), nullptr);
+    EXPECT_TRUE(main.mnuFileRemoveLogs()->isEnabled());
+    EXPECT_FALSE(main.mnuFileDABLog()->isVisible());
+    EXPECT_TRUE(FileExists(program.file("Remote Access Logs")));
+    EXPECT_TRUE(main.tmrAutolock.isActive());
+    EXPECT_TRUE(main.tmrSpawnPurgel.isActive());
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_FALSE(ErrorShown("Error"));
+}
+
+TEST_F(LoadTest, HandOversReachEachLogOfTheDeviceAsItsOwnCopy) {
+    // Log 1 records the left channel only, which converts its copy in place once it writes.
+    WriteIni("[General]\r\nLogCount=2\r\n[Calibration]\r\nBufferRatio=0.01\r\nGWNumBuffers=2\r\n" +
+             LogSection(1, 1, true, true, "ChannelMode=0\r\n") + LogSection(2, 1, true, true));
+    frmHalvard& main = LoadMain();
+    ASSERT_TRUE(main.GetLog(1)->Stream().Running);
+    ASSERT_TRUE(main.GetLog(2)->Stream().Running);
+    ASSERT_EQ(main.GwaveRecordOf(1)->WaveBufferLength(), 1764);
+
+    const std::vector<uint8_t> sent = test::CaptureOneHandOver(wave, 2);
+    for (int16_t n = 1; n <= 2; ++n) {
+        const clsLog& log = *main.GetLog(n);
+        ASSERT_EQ(log.sLastBuffer(), static_cast<int32_t>(sent.size())) << n;
+        EXPECT_EQ(std::vector<uint8_t>(log.pLastBuffer(), log.pLastBuffer() + log.sLastBuffer()),
+                  sent)
+            << n;
+    }
+}
+
+TEST_F(LoadTest, ASecondInstanceFromTheSameFolderIsRefused) {
+    StartOtherInstance();
+    WriteIni("[General]\r\nLogCount=1\r\n" + LogSection(1, 1, true, true));
+
+    frmHalvard& main = LoadMain();
+    EXPECT_TRUE(Startup().QuitFlag);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].prompt, "Corvane Server is already running");
+    EXPECT_EQ(boxes.boxes()[0].style, mb::OKOnly);
+    EXPECT_EQ(boxes.boxes()[0].title, "Corvane Server");
+    EXPECT_EQ(main.GetLogCount(), 0);
+    EXPECT_TRUE(main.windowTitle().isEmpty());
+    EXPECT_FALSE(FileExists(LogFolder(1)));
+}
+
+TEST_F(LoadTest, WithoutASoundCardLogsLoadButNoneStarts) {
+    wave.inputs.clear();
+    WriteIni("[General]\r\nLogCount=2\r\n" + LogSection(1, 1, true, true) +
+             LogSection(2, 1, true, true));
+    frmHalvard& main = LoadMain();
+    EXPECT_EQ(main.GetLogCount(), 2);
+    EXPECT_FALSE(main.GetLog(1)->Stream().Running);
+    EXPECT_FALSE(main.GetLog(2)->Stream().Running);
+    EXPECT_TRUE(ErrorShown("There are no sound cards installed on the system!"));
+    EXPECT_EQ(main.GwaveRecordOf(1), nullptr);
+    EXPECT_TRUE(main.InputFormat().empty());
+}
+
+TEST_F(LoadTest, ALogThatCannotStartIsReportedAndTheNextStarts) {
+    WriteIni("[General]\r\nLogCount=2\r\n" + LogSection(1, 0, true, true) +
+             LogSection(2, 2, true, true));
+    frmHalvard& main = LoadMain();
+    EXPECT_FALSE(main.GetLog(1)->Stream().Running);
+    EXPECT_TRUE(main.GetLog(2)->Stream().Running);
+    EXPECT_TRUE(ErrorShown("There is no wavein device set for this logger"));
+}
+
+TEST_F(LoadTest, ALogThatCannotBeReadIsReportedAndTheOthersLoadAndStart) {
+    WriteIni("[General]\r\nLogCount=3\r\n" + LogSection(1, 1, true, true) +
+             LogSection(2, 1, true, true, "ChannelMode=7\r\n") + LogSection(3, 2, true, true));
+    frmHalvard& main = LoadMain();
+    ASSERT_EQ(main.GetLogCount(), 3);
+    EXPECT_TRUE(ErrorShown("Channel Mode 7 is not valid!"));
+    EXPECT_TRUE(main.GetLog(1)->Stream().Running);
+    EXPECT_TRUE(main.GetLog(3)->Stream().Running);
+}
+
+TEST_F(LoadTest, BadValuesOutsideTheLogsAreShownAndTheLogsStillRecord) {
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
+    SaveRegDWord(platform::HKEY_LOCAL_MACHINE, kProductRegKey, "HWPulseInterval", 70000, 0);
+    WriteIni(
+        "[General]\r\nLogCount=1\r\nMonitorDevNum=9\r\nLockOutPeriod=99999\r\n"
+        "[Calibration]\r\nGWNumBuffers=0\r\n[Hardware1]\r\nCardType=12\r\n" +
+        LogSection(1, 1, true, true));
+    frmHalvard& main = MainWindow();
+    main.dbsService().setListenPort(static_cast<int16_t>(taken.serverPort()));
+    main.Load();
+
+    EXPECT_TRUE(main.GetLog(1)->Stream().Running);
+    EXPECT_EQ(main.GwaveRecordOf(1)->NumberWaveBuffers(), 8);
+    EXPECT_EQ(main.gldMonitor().WaveDeviceNumber(), 0);
+    EXPECT_FALSE(main.chkMonitoring()->isEnabled());
+    EXPECT_EQ(main.iLockOutPeriod(), 5);
+    EXPECT_EQ(main.tmrSlowHWPulse.interval(), 0);
+    EXPECT_TRUE(ErrorShown("GWNumBuffers"));
+    EXPECT_TRUE(ErrorShown("MonitorDevNum"));
+    EXPECT_TRUE(ErrorShown("LockOutPeriod"));
+    EXPECT_TRUE(ErrorShown("HWPulseInterval"));
+    EXPECT_TRUE(ErrorShown("I/O unit 1 (card type 12)"));
+    EXPECT_EQ(main.dbsService().BoundPort(), 0);
+    EXPECT_EQ(frmSplash::Loaded(), nullptr);
+}
+
+TEST_F(LoadTest, AMonitorDeviceInRangeEnablesTheMonitor) {
+    WriteIni("[General]\r\nLogCount=1\r\nMonitorDevNum=1\r\n" + LogSection(1, 1, false, false));
+    frmHalvard& main = LoadMain();
+    EXPECT_EQ(main.gldMonitor().WaveDeviceNumber(), 1);
+    EXPECT_TRUE(main.chkMonitoring()->isEnabled());
+    EXPECT_FALSE(main.mnuFileRemoveLogs()->isEnabled());  // no log's input is in use
+}
+
+TEST_F(LoadTest, TheHeartbeatLineFlashesUnlessThePulseTimerTakesOver) {
+    WriteIni("[General]\r\nLogCount=1\r\n[Hardware1]\r\nCardType=3\r\nComPortNo=0\r\n" +
+             LogSection(1, 1, false, false));
+    {
+        frmHalvard& main = LoadMain();
+        EXPECT_TRUE(GetHardwareLine(8).Heartbeat);
+        EXPECT_FALSE(main.tmrSlowHWPulse.isActive());
+    }
+    UnloadMainWindow();
+    ResetHardwareUnits();
+    SaveRegDWord(platform::HKEY_LOCAL_MACHINE, kProductRegKey, "HWPulseInterval", 1000, 0);
+    frmHalvard& main = LoadMain();
+    EXPECT_FALSE(GetHardwareLine(8).Heartbeat);
+    EXPECT_EQ(main.tmrSlowHWPulse.interval(), 1000);
+    EXPECT_TRUE(main.tmrSlowHWPulse.isActive());
+    main.tmrSlowHWPulse_Timer();
+    EXPECT_TRUE(GetHardwareLine(8).State);
+    main.tmrSlowHWPulse_Timer();
+    EXPECT_FALSE(GetHardwareLine(8).State);
+}
+
+TEST_F(LoadTest, TheRemoteAccessLogFolderThatCannotBeMadeIsReported) {
+    test::WriteFile(program.file("Remote Access Logs"), "in the way");
+    WriteIni("[General]\r\nLogCount=1\r\n" + LogSection(1, 1, true, true));
+    frmHalvard& main = LoadMain();
+    EXPECT_TRUE(ErrorShown("Could not create Remote Log folder in : " +
+                           program.file("Remote Access Logs") + " Error:"));
+    EXPECT_TRUE(main.GetLog(1)->Stream().Running);
+}
+
+TEST_F(LoadTest, NoLogCountGivesANewFirstLogWithItsInputOff) {
+    frmHalvard& main = LoadMain();
+    ASSERT_EQ(main.GetLogCount(), 1);
+    EXPECT_FALSE(main.GetLog(1)->Stream().Enabled());
+    EXPECT_EQ(IniValue("Log1", "LogPath"), defaultLog.folder());
+}
+
+TEST_F(LoadTest, TheWindowTakesItsStoredPositionAndFormSettings) {
+    WriteIni(
+        "[General]\r\nLogCount=1\r\nAllowRemoteAccess=1\r\nLockMonitor=1\r\nSimpleMDI=0\r\n"
+        "UseSetupWizard=1\r\nLockOutPeriod=12\r\nStopHBOnError=1\r\n"
+        "[Position]\r\nTop=1500\r\nLeft=3000\r\n" +
+        LogSection(1, 1, false, false));
+    frmHalvard& main = LoadMain();
+    EXPECT_EQ(main.pos(), QPoint(200, 100));
+    EXPECT_TRUE(main.bAllowRemoteAccess());
+    EXPECT_TRUE(main.mnuFileViewRemote()->isVisible());
+    EXPECT_TRUE(main.bLockMonitor());
+    EXPECT_FALSE(main.bUseSimpleMDI());
+    EXPECT_TRUE(GetUseSetupWizard());
+    EXPECT_EQ(main.iLockOutPeriod(), 12);
+    EXPECT_TRUE(main.ErrMsg().StopHeartBeatOnError());
+    EXPECT_FALSE(main.ErrMsg().isVisible());
+}
+
+}  // namespace
+}  // namespace corvane
