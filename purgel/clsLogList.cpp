@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/Corvane_API.h"
 #include "common/TraceLog.h"
 #include "platform/profile.h"
 #include "platform/vberr.h"
@@ -62,6 +63,7 @@ void LoadLogList(clsLogList& list, const std::string& serverIni) {
         std::min(platform::GetPrivateProfileInt("General", "LogCount", 0, serverIni), kMostLogs);
     for (int32_t i = 1; i <= count; ++i) {
         const auto n = static_cast<int16_t>(i);
+        std::string folder;
         try {
             auto log = std::make_unique<clsLog>();
             // Numbered first, so that the log reports under its own number.
@@ -69,7 +71,8 @@ void LoadLogList(clsLogList& list, const std::string& serverIni) {
             if (!log->Stream().ReadFromFile(n) || !log->Stream().Enabled()) {
                 continue;
             }
-            LoadLogSettings(*log, log->Stream().logPath());
+            folder = log->Stream().logPath();
+            LoadLogSettings(*log, folder);
             std::string key = log->Name();
             if (list.HasKey(key)) {
                 key += " (" + std::to_string(i) + ")";
@@ -79,7 +82,15 @@ void LoadLogList(clsLogList& list, const std::string& serverIni) {
             }
             list.Add(std::move(log), key);
         } catch (const VBError& e) {
+            // A log whose settings cannot be read is left alone: nothing of it is deleted on a
+            // guess of its layout.
             TraceLog("LoadLogList: log " + std::to_string(i) + " left out: " + e.Description, 1);
+            try {
+                AddToServerLog(folder,
+                               "Log settings could not be read, log left out: " + e.Description);
+            } catch (const VBError&) {
+                TraceLog("LoadLogList: server log not written", 1);
+            }
         }
     }
     TraceLogEx("End LoadLogList", 5, trace::Outdent);

@@ -128,14 +128,6 @@ void frmProcessLogs::BuildControls() {
     connect(tmrProcess, &QTimer::timeout, this, [this] { tmrProcess_Timer(); });
     connect(tmrWait, &QTimer::timeout, this, [this] { tmrWait_Timer(); });
 
-    grbShutdown = new HWndGrab(this);
-    grbShutdown->setObjectName("grbShutdown");
-    grbShutdown->hide();
-    connect(grbShutdown, &HWndGrab::CopyDataReceived, this,
-            [this](const platform::CopyDataRecord*& lParam, int32_t& retCode) {
-                grbShutdown_CopyDataReceived(lParam, retCode);
-            });
-
     resize(Px(kWidthTwips), Px(kFullHeight));
 }
 
@@ -153,6 +145,7 @@ bool frmProcessLogs::Form_Load(const StartOptions& options) {
         Unload();
         return false;
     }
+    AttachReceiver();
 
     const PurgelCommandLine commandLine = ParsePurgelCommandLine(options.commandLine);
     if (commandLine.debug) {
@@ -191,6 +184,18 @@ bool frmProcessLogs::Form_Load(const StartOptions& options) {
     }
     TraceLogEx("End Form_Load", 5, trace::Outdent);
     return true;
+}
+
+// The receiver of the server's messages. Only the instance that runs takes the window's caption:
+// a refused one never takes it over from the one at work.
+void frmProcessLogs::AttachReceiver() {
+    grbShutdown = new HWndGrab(this);
+    grbShutdown->setObjectName("grbShutdown");
+    grbShutdown->hide();
+    connect(grbShutdown, &HWndGrab::CopyDataReceived, this,
+            [this](const platform::CopyDataRecord*& lParam, int32_t& retCode) {
+                grbShutdown_CopyDataReceived(lParam, retCode);
+            });
 }
 
 // The path dialog until a file longer than 0 bytes is named; false when it was cancelled.

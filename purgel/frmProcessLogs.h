@@ -118,6 +118,7 @@ class frmProcessLogs : public QWidget {
     };
 
     void BuildControls();
+    void AttachReceiver();
     void Form_Unload();
     bool AskForServerIni();
     void SendToServer(const std::string& text);

@@ -7,6 +7,8 @@
 #include "logengine/LogHost.h"
 #include "platform/appinfo.h"
 #include "platform/cp1252.h"
+#include "platform/msgbox.h"
+#include "platform/vberr.h"
 #include "purgel/frmProcessLogs.h"
 
 int main(int argc, char** argv) {
@@ -25,13 +27,19 @@ int main(int argc, char** argv) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         commandLine += (i > 1 ? " " : "") + corvane::ToCp1252(arguments[i]);
     }
-    corvane::frmProcessLogs window;
-    corvane::frmProcessLogs::StartOptions options;
-    options.commandLine = commandLine;
-    if (!window.Form_Load(options)) {
-        return 0;
+    int rc = 0;
+    try {
+        corvane::frmProcessLogs window;
+        corvane::frmProcessLogs::StartOptions options;
+        options.commandLine = commandLine;
+        if (window.Form_Load(options)) {
+            rc = app.exec();
+        }
+    } catch (const corvane::VBError& e) {
+        // Nothing of the pass can run (the message link could not be set up, say).
+        corvane::MsgBox(e.Description, corvane::mb::Critical);
+        rc = 1;
     }
-    const int rc = app.exec();
     corvane::InstallLogHost(nullptr);
     return rc;
 }

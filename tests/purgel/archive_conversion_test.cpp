@@ -131,6 +131,17 @@ TEST_F(ArchiveFile, AShortCopyIsDeletedAndTheWavKept) {
     EXPECT_EQ(test::Names(folder), (std::vector<std::string>{"3712310AA.WAV"}));
 }
 
+TEST_F(ArchiveFile, AWavWithoutAudioIsNeverReplaced) {
+    // Nothing to compare: both durations are 0, so the copy cannot be checked.
+    const std::string bytes = test::WavBytes(1, 1, 8000, 16000, 2, 16, 0);
+    const std::string wav = log.Put(folder, "3712310AA.WAV", bytes);
+    EXPECT_EQ(Convert("3712310AA.WAV"), ArchiveOutcome::KeepDue);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Cannot check the archive audio file (will retry later) 3712310AA.arc"}));
+    EXPECT_EQ(test::ReadFile(wav), bytes);
+    EXPECT_EQ(test::Names(folder), (std::vector<std::string>{"3712310AA.WAV"}));
+}
+
 TEST_F(ArchiveFile, ACopyFoundBesideTheWavIsCheckedThenFinishedOrMadeAgain) {
     struct Case {
         double copySeconds;

@@ -54,6 +54,41 @@ TEST_F(StartUp, EnabledLogsAreWorkedThroughInNumberOrderWithTheirOwnNumbers) {
     EXPECT_FALSE(form->ProcessTimer()->isActive());
 }
 
+TEST_F(StartUp, ALogWhoseSectionCannotBeReadIsLeftOut) {
+    LogFolder one, two, three;
+    WriteServerIni({one.path(), two.path(), three.path()});
+    platform::WritePrivateProfileString("Log2", "ChannelMode", "7", ServerIni());
+    auto form = Start();
+    ASSERT_EQ(form->LogList().Count(), 2);
+    EXPECT_EQ(form->LogList().item(1)->Stream().logNum(), 1);
+    EXPECT_EQ(form->LogList().item(2)->Stream().logNum(), 3);
+    EXPECT_EQ(form->LogList().item(0), nullptr);
+    EXPECT_EQ(form->LogList().item(3), nullptr);
+}
+
+TEST(LogList, KeysAreTheLogsNamesAndUnique) {
+    clsLogList list;
+    auto first = std::make_unique<clsLog>();
+    first->setName("Studio");
+    list.Add(std::move(first));
+    auto second = std::make_unique<clsLog>();
+    second->setName("Studio");
+    try {
+        list.Add(std::move(second));
+        ADD_FAILURE() << "a second log of the same name was added";
+    } catch (const VBError& e) {
+        EXPECT_EQ(e.Number, kDuplicateKeyError);
+    }
+    EXPECT_EQ(list.Count(), 1);
+    auto third = std::make_unique<clsLog>();
+    third->setName("Studio");
+    list.Add(std::move(third), "Studio (2)");
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_TRUE(list.HasKey("Studio (2)"));
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+}
+
 TEST_F(StartUp, WithoutLogsItWaitsMinimised) {
     WriteServerIni({"", ""});
     auto form = Start(ServerIni() + " /DEBUG");
@@ -74,6 +109,10 @@ TEST_F(StartUp, WithoutLogsItWaitsMinimised) {
 }
 
 TEST_F(StartUp, ASecondInstanceEndsAtOnceAndSendsNothing) {
+    LogFolder log;
+    WriteServerIni({log.path()});
+    auto running = Start();  // the instance at work
+    sent.clear();
     // A program file named like the processor, running from the folder the check looks in.
     const std::string twin = programFolder.file("purgel");
     ASSERT_TRUE(std::filesystem::copy_file("/bin/sleep", twin));
@@ -82,17 +121,20 @@ TEST_F(StartUp, ASecondInstanceEndsAtOnceAndSendsNothing) {
     for (int i = 0; i < 200 && FindProcessByName(programFolder.path(), "purgel", false) == 0; ++i) {
         QThread::msleep(5);
     }
-    LogFolder log;
-    WriteServerIni({log.path()});
-    frmProcessLogs form;
-    frmProcessLogs::StartOptions options;
-    options.commandLine = ServerIni();
-    options.programFolder = programFolder.path();
-    EXPECT_FALSE(form.Form_Load(options));
+    {
+        frmProcessLogs form;
+        frmProcessLogs::StartOptions options;
+        options.commandLine = ServerIni();
+        options.programFolder = programFolder.path();
+        EXPECT_FALSE(form.Form_Load(options));
+        EXPECT_TRUE(form.Unloaded());
+        EXPECT_EQ(form.LogList().Count(), 0);
+    }
     ::kill(info.dwProcessId, SIGKILL);
-    EXPECT_TRUE(form.Unloaded());
     EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(form.LogList().Count(), 0);
+    // The refused instance left the window's caption to the one at work.
+    SendCopyDataString(0, kProcessorCaption, "SHUTDOWN", 0);
+    EXPECT_TRUE(running->ShutdownRequested());
 }
 
 // Answers each showing of the path dialog in turn: a text and OK, or Cancel ("" text).
