@@ -5,11 +5,11 @@
 #include <QPointer>
 #include <memory>
 
+#include "settings/frmChangePassword.h"
+
 class QWidget;
 
 namespace corvane {
-
-class frmChangePassword;
 
 class LockPasswordFlow {
   public:

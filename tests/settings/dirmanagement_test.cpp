@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "common/DirectoryFile.h"
-#include "logengine/clsStream.h"
+#include "common/ServerSettingsFile.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "settings/DirectoryTables.h"
