@@ -1,5 +1,5 @@
 // One implementation of an interface installed for the process, with the interface's own
-// do-nothing default while none is installed.
+// default while none is installed.
 #pragma once
 
 namespace corvane {

@@ -1,5 +1,4 @@
-// The settings dialogs as the main window reaches them: the program installs the real ones;
-// until then the default has none.
+// The settings dialogs as the main window opens them; tests install their own.
 #pragma once
 
 #include "server/Installed.h"
@@ -12,14 +11,12 @@ class SettingsDialogs {
   public:
     virtual ~SettingsDialogs() = default;
 
-    // False while there is no auto-logon dialog to show.
-    virtual bool HasAutoLogonDialog() const { return false; }
     // The dialog that offers the system's automatic logon, owned by `owner`; a modal one returns
     // when it closes.
-    virtual void ShowAutoLogonDialog(QWidget* /*owner*/, bool /*modal*/) {}
+    virtual void ShowAutoLogonDialog(QWidget* owner, bool modal);
 };
 
-// Installs the program's dialogs; nullptr restores the default. The caller keeps ownership.
+// Installs the program's dialogs; nullptr restores the real ones. The caller keeps ownership.
 inline void InstallSettingsDialogs(SettingsDialogs* dialogs) {
     Installed<SettingsDialogs>::Install(dialogs);
 }

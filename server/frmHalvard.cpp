@@ -19,6 +19,7 @@
 #include "hardware/HardwareAPI.h"
 #include "hardware/HardwareSettings.h"
 #include "hardware/HardwareUnitsLineTable.h"
+#include "hardware/frmHardwareManager.h"
 #include "platform/profile.h"
 #include "server/ServerLogHost.h"
 #include "server/ServerSettings.h"
@@ -139,6 +140,7 @@ frmHalvard::~frmHalvard() {
     for (frmLogControl* window : LogWindows()) {
         delete window;
     }
+    UnloadHardwareManager();
     SetHardwareLogsReceiver({});
     SetHardwareLogFolders({});
     dbsService_.EndListen();

@@ -157,7 +157,6 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
 
     // The pieces of other windows and of the main window's other duties that start-up runs; each
     // does nothing until its window or duty exists.
-    void ShowHardwareManager() {}
     void ApplySimpleMDI() {}
     void ArrangeMainLayout(bool /*bMove*/) {}
     void InitialiseMonitor() {}

@@ -15,6 +15,7 @@
 #include "common/frmPrintPreview.h"
 #include "hardware/HardwareAPI.h"
 #include "hardware/HardwareSettings.h"
+#include "hardware/frmHardwareManager.h"
 #include "logengine/clsLog.h"
 #include "platform/appinfo.h"
 #include "platform/cp1252.h"
@@ -22,7 +23,6 @@
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/rounding.h"
-#include "platform/vbval.h"
 #include "platform/wave.h"
 #include "server/ServerSettings.h"
 #include "server/SettingsDialogs.h"
@@ -31,12 +31,12 @@
 #include "server/frmHalvard.h"
 #include "server/frmLogControl.h"
 #include "server/frmSplash.h"
+#include "settings/AutoLogon.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr const char* kWinlogonKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
 constexpr int32_t kLargestTimerInterval = 65535;
 
 void Trace(const std::string& text, int32_t level = -1) {
@@ -225,13 +225,10 @@ void frmHalvard::LoadFormSettings() {
 }
 
 void frmHalvard::PromptForAutoLogon() {
-    if (Val(GetRegString(platform::HKEY_LOCAL_MACHINE, kWinlogonKey, "AutoAdminLogon", "")) != 0) {
+    if (AutoAdminLogonNumber() != 0) {
         return;
     }
     SettingsDialogs& dialogs = CurrentSettingsDialogs();
-    if (!dialogs.HasAutoLogonDialog()) {
-        return;
-    }
     frmSplash* splash = frmSplash::Loaded();
     if (platform::GetPrivateProfileInt("General", "AutoLogonPrompt", 0, kServerSettingsFile) == 0) {
         if (splash != nullptr) {
@@ -267,7 +264,7 @@ void frmHalvard::SetUpHardware() {
     if (frmSplash* splash = frmSplash::Loaded()) {
         splash->setFloating(false);
     }
-    ShowHardwareManager();
+    HardwareManager().Load();
     int32_t interval =
         GetRegDWord(platform::HKEY_LOCAL_MACHINE, kProductRegKey, "HWPulseInterval", 0);
     if (interval < 0 || interval > kLargestTimerInterval) {

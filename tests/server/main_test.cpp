@@ -123,7 +123,6 @@ TEST_F(UpdateNoticeTest, AnUnreadableStoredTimeIsShownAndTheLoadGoesOn) {
 }
 
 struct FakeDialogs : SettingsDialogs {
-    bool HasAutoLogonDialog() const override { return true; }
     void ShowAutoLogonDialog(QWidget* owner, bool modal) override {
         shown.push_back(modal);
         ownerWasMain = owner == LoadedMainWindow();
@@ -134,7 +133,10 @@ struct FakeDialogs : SettingsDialogs {
 
 class AutoLogonTest : public StartupTest {
   protected:
-    AutoLogonTest() { InstallSettingsDialogs(&dialogs); }
+    AutoLogonTest() {
+        InstallSettingsDialogs(&dialogs);
+        SetCommandLine("");
+    }
     ~AutoLogonTest() override { InstallSettingsDialogs(nullptr); }
     void Reload() {
         UnloadMainWindow();

@@ -4,11 +4,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QListWidget>
 #include <QTcpServer>
 #include <filesystem>
 
 #include "common/RegistryHelpers.h"
 #include "hardware/HardwareAPI.h"
+#include "hardware/frmHardwareManager.h"
 #include "logengine/clsLog.h"
 #include "platform/copydata.h"
 #include "platform/process.h"
@@ -52,6 +54,7 @@ TEST_F(LoadTest, LogsAreLoadedAndTheAutoStartOnesStarted) {
     EXPECT_TRUE(FileExists(program.file("Remote Access Logs")));
     EXPECT_TRUE(main.tmrAutolock.isActive());
     EXPECT_TRUE(main.tmrSpawnPurgel.isActive());
+    EXPECT_TRUE(HardwareManager().Loaded());
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_FALSE(ErrorShown("Error"));
 }
@@ -192,6 +195,22 @@ TEST_F(LoadTest, NoLogCountGivesANewFirstLogWithItsInputOff) {
     ASSERT_EQ(main.GetLogCount(), 1);
     EXPECT_FALSE(main.GetLog(1)->Stream().Enabled());
     EXPECT_EQ(IniValue("Log1", "LogPath"), defaultLog.folder());
+}
+
+TEST_F(LoadTest, AddingALogThatHasAWindowReusesTheWindowAndReadsTheLogAgain) {
+    WriteIni("[General]\r\nLogCount=2\r\n" + LogSection(1, 1, false, false) +
+             LogSection(2, 2, false, false));
+    frmHalvard& main = LoadMain();
+    frmLogControl* window = main.GetLogControl(2);
+    ASSERT_NE(window, nullptr);
+    window->lstLogData()->addItem("an old line");
+    platform::WritePrivateProfileString("Log2", "SoundCardDevNum", "1", "halvard.ini");
+    main.AddNewLog(2, true, false);
+    EXPECT_EQ(main.GetLogCount(), 2);
+    EXPECT_EQ(main.GetLogControl(2), window);
+    EXPECT_EQ(window->lstLogData()->count(), 0);
+    EXPECT_EQ(main.GetLog(2)->Stream().SoundCardDevNum(), 1);
+    EXPECT_EQ(window->ParentForm(), &main);
 }
 
 TEST_F(LoadTest, TheWindowTakesItsStoredPositionAndFormSettings) {

@@ -45,7 +45,12 @@ class DefaultLogFolderGuard {
 
 class StartupTest : public ServerTest {
   protected:
-    StartupTest() { platform::SetApp(HalvardAppInfo()); }
+    // The auto-logon prompt's modal dialog would wait for an operator: tests that want it clear
+    // the command line and install their own dialogs.
+    StartupTest() {
+        platform::SetApp(HalvardAppInfo());
+        SetCommandLine("/IGNOREAUTOLOGON");
+    }
     ~StartupTest() override {
         EndOtherInstance();
         UnloadMainWindow();
