@@ -149,6 +149,7 @@ void frmProcessLogs::FinishLists(int16_t segmentsPerHour) {
 
 void frmProcessLogs::PerformDataDeleteLists() {
     TickGuard guard(*this);
+    TraceLogEx("Start PerformDataDeleteLists", 5, trace::Indent);
     const clsLog* log = CurrentLogObject();
     ServerLog("Deleting Expired Logs");
     prgFile->SetValue(0);
@@ -176,10 +177,12 @@ void frmProcessLogs::PerformDataDeleteLists() {
     }
     prgLog->SetValue(10);
     ServerLog("Finished Deleting Expired Logs");
+    TraceLogEx("End PerformDataDeleteLists", 5, trace::Outdent);
 }
 
 void frmProcessLogs::PerformAudioDeleteLists() {
     TickGuard guard(*this);
+    TraceLogEx("Start PerformAudioDeleteLists", 5, trace::Indent);
     const clsLog* log = CurrentLogObject();
     ServerLog("Deleting Expired Audio");
     prgFile->SetValue(0);
@@ -205,6 +208,7 @@ void frmProcessLogs::PerformAudioDeleteLists() {
         ServerLog("Cleaning Audio Folders");
         ServerLog("Finished Cleaning Audio Folders");
     }
+    TraceLogEx("End PerformAudioDeleteLists", 5, trace::Outdent);
 }
 
 void frmProcessLogs::RemoveItemFromDataLists(const std::string& entry) {
@@ -326,6 +330,7 @@ void frmProcessLogs::FinishEntry() {
 }
 
 void frmProcessLogs::StartFile() {
+    TraceLog("StartFile " + JoinPath(sAudioFolder, sWavFile), 10);
     lblCurrentFile->setText(FromCp1252(sWavFile));
     const clsLog* log = CurrentLogObject();
     conversion_ =
@@ -375,6 +380,7 @@ void frmProcessLogs::FinishFile() {
 }
 
 void frmProcessLogs::EndOfRun() {
+    TraceLogEx("Start EndOfRun", 5, trace::Indent);
     tmrProcess->stop();
     prgFile->SetValue(prgFile->maximum());
     prgLog->SetValue(100);
@@ -406,6 +412,7 @@ void frmProcessLogs::EndOfRun() {
     }
     bRunStarted = false;
     bRunDone = false;
+    TraceLogEx("End EndOfRun", 5, trace::Outdent);
 }
 
 }  // namespace corvane

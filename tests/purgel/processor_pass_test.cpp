@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "common/CopyDataLink.h"
 #include "common/progress.h"
 #include "platform/profile.h"
 #include "tests/purgel/processor.h"
@@ -307,6 +308,25 @@ TEST_F(Pass, ALogFolderThatCannotBeUsedIsNeverScanned) {
         EXPECT_EQ(sent, (Strings{"ACTIVE1", "IDLE"})) << folder;
         EXPECT_EQ(form->ArchiveFileTotal(), 0) << folder;
     }
+}
+
+TEST_F(Pass, TheTimersRunAWholePassAndAShutdownAfterIt) {
+    LogFolder log;
+    log.WriteEventFile("3712201AA", "-1", "3712210AA", "3712210AA");
+    log.WriteEventFile("3712202AA", "3712205AA", "3712410AA", "3712410AA", 1);
+    log.Put(log.day(37122), "3712201AA.WAV");
+    const std::string wav =
+        log.Put(log.day(37122), "3712202AA.WAV", test::PcmWavBytes(8000, 1, 30.0));
+    WriteServerIni({log.path()});
+    auto form = Start();
+    form->ProcessTimer()->setInterval(1);
+    SendCopyDataString(0, kProcessorCaption, "SHUTDOWN", 0);
+    // Through the event loop as the program runs; the wait bounds a hung pass only.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Unloaded(); }, 120000));
+    EXPECT_EQ(sent, (Strings{"ACTIVE1", "IDLE", "IDLE"}));
+    EXPECT_EQ(test::Names(log.day(37122)), Strings{"3712202AA.WAV"});
+    EXPECT_EQ(test::ReadWithSndfile(wav).rate, 11025);
+    EXPECT_EQ(log.EventValue("3712202AA", "Actiondates", "ArchiveAudioAt"), "-1");
 }
 
 }  // namespace
