@@ -2,6 +2,8 @@
 // formats' events.
 #include "logengine/clsLog.h"
 
+#include <utility>
+
 #include "logengine/clsLogRelays.h"
 
 #include "platform/rounding.h"
@@ -177,12 +179,16 @@ void clsLog::setArchiveHours(int16_t value) {
     archiveHours_ = value < 0 ? 0 : value;
 }
 
-clsComment& clsLog::Comments(int16_t index) {
+const clsComment& clsLog::Comments(int16_t index) const {
     auto& slot = comments_[Clamp16(index, 0, 3)];
     if (slot == nullptr) {
         slot = std::make_unique<clsComment>();
     }
     return *slot;
+}
+
+clsComment& clsLog::Comments(int16_t index) {
+    return const_cast<clsComment&>(std::as_const(*this).Comments(index));
 }
 
 void clsLog::setHWLinesChecked(int16_t value) {
@@ -221,6 +227,19 @@ void clsLog::setLogLocked(bool value) {
     }
 }
 
+void clsLog::SetSilenceDefaults() {
+    SilenceDetect = true;
+    setSDUse2Channel(false);
+    setSDThreshold(5);
+    setSDPeriod(20);
+    setSilenceAlarm(false);
+    setSAHWLine(false);
+    setSAHWLinePeriod(120);
+    SAEmail = false;
+    SAEmailAddress.clear();
+    setSAEmailType(0);
+}
+
 void clsLog::LoadDefaults() {
     stream_->LoadDefaults();
     setName("Logger Number " + std::to_string(logNum_));
@@ -241,16 +260,7 @@ void clsLog::LoadDefaults() {
         comment.setViewPassword("");
         comment.setEditPassword("");
     }
-    SilenceDetect = true;
-    setSDUse2Channel(false);
-    setSDThreshold(5);
-    setSDPeriod(20);
-    setSilenceAlarm(false);
-    setSAHWLine(false);
-    setSAHWLinePeriod(120);
-    SAEmail = false;
-    SAEmailAddress.clear();
-    setSAEmailType(0);
+    SetSilenceDefaults();
     setDABEnabled(false);
     // Cleared directly, so no HardwareLoggingChange; the count of marked lines goes with them.
     hardwareLines_ = {};

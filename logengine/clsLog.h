@@ -61,6 +61,30 @@ class clsLogEvents {
     virtual void SilenceAlarmChange() {}
 };
 
+// The groups of a log's settings files, one bit each, written in the order 1, 2, 4, 8, 128, 32,
+// 64, 16; -1 saves all.
+namespace logsave {
+inline constexpr int32_t Name = 1;         // [General] Name and Version
+inline constexpr int32_t General = 2;      // [General] Description, AltCommentLoc, SchedulerLog
+inline constexpr int32_t LogSettings = 4;  // [LogSettings], whole
+inline constexpr int32_t Formats = 8;      // the format files and [LogTypes]
+inline constexpr int32_t Hardware = 16;    // Hardware.ini
+inline constexpr int32_t Silence = 32;     // [SilenceDetection], whole
+inline constexpr int32_t DAB = 64;         // [DAB], whole
+inline constexpr int32_t Comments = 128;   // [Comments], whole
+inline constexpr int32_t All = -1;
+}  // namespace logsave
+
+// What Merge takes from the other log.
+namespace logmerge {
+inline constexpr int32_t Status = 1;  // not supported: raises an error
+inline constexpr int32_t Settings = 2;
+}  // namespace logmerge
+
+// The files of a log folder.
+inline constexpr const char* kLogFormatFilePrefix = "Corvane";  // Corvane0.fmt, Corvane1.fmt
+inline constexpr const char* kDirectoryFileName = "default.dir";
+
 // Property writes normalise rather than reject: out-of-range numbers are clamped or ignored.
 class clsLog {
   public:
@@ -148,6 +172,7 @@ class clsLog {
     void setArchiveHours(int16_t value);
     // Index limited to 0-3; the slot's object, created empty on first use and kept.
     clsComment& Comments(int16_t index);
+    const clsComment& Comments(int16_t index) const;
     int16_t HWLinesChecked() const { return hwLinesChecked_; }  // 0-300
     void setHWLinesChecked(int16_t value);
     // Unit limited to 1-3 and line to 1-16 before use.
@@ -203,6 +228,29 @@ class clsLog {
     // ---- Settings ----
     // The built-in settings (the stream's own defaults among them).
     void LoadDefaults();
+    // A new, independent log with this log's settings and a copy of its stream; the folder of
+    // the comments, client access, the allowed-log range and the DAB pass-through settings keep
+    // the new log's built-in values. `copyType` is not used.
+    std::unique_ptr<clsLog> Copy(int32_t copyType = 0) const;
+    // Writes the built-in settings of the chosen groups (logsave) into the log folder's files;
+    // the DAB group holds the log's current values. The log itself is not changed.
+    void SaveDefaultsToDisk(int32_t groups);
+    // Writes the chosen groups (logsave) into the files of the stream's log folder. Failed writes
+    // are not reported; nothing is written without a folder.
+    void SaveToDisk(int32_t groups);
+    // Sets the settings from the folder's files, with built-in values for what is missing; a
+    // missing format file is rebuilt and written. A number that does not fit its setting (6), a
+    // keep period that is not a number (13) or an error of a property ends the load at once and
+    // reaches the caller; what was read before stays.
+    void LoadFromFile(const std::string& folder);
+    // Writes <folder>/Corvane<index>.fmt: the whole 4096-byte block of AudioSettings(index).
+    void SaveFormat(int16_t index, const std::string& folder);
+    // logmerge::Settings takes the other log's settings (what Copy carries, without the stream);
+    // then logmerge::Status raises 0x80040006.
+    void Merge(int32_t mergeType, const clsLog& other);
+    // Puts the new server name for the old one (exact case) in DirLogPath and AltCommentLoc,
+    // saves both, and rewrites the log's record in default.dir beside the log folder.
+    void ChangeServerName(const std::string& oldName, const std::string& newName);
 
     // ---- For tests and the owner's diagnostics ----
     // The record event in each role; the roles move at every segment switch.
@@ -213,6 +261,9 @@ class clsLog {
     int16_t HaveRunLog() const { return haveRunLog_; }
     // The one-second timer's tick, as the timer object runs it.
     void tmrServerActive_Timer();
+    // The recording range scan that every prepared segment runs: the first and last segment
+    // files on disk into [AvailableLogs] of Corvane.ini, except during the first segment of a day.
+    void UpdateFirstAndLastLogs();
 
   private:
     friend class clsLogTestAccess;  // the tests' view of the open marks and the timer
@@ -237,6 +288,20 @@ class clsLog {
     void EndOpenMarks(const std::string& marksFile, float endTime, bool write,
                       bool reportLinesAgain);
     void UndoStart();
+    // The silence settings of the built-in settings; each write raises its property's event.
+    void SetSilenceDefaults();
+    // Settings files (clsLogFiles.cpp, clsLogLoad.cpp, clsLogSettings.cpp).
+    void TakeSettingsFrom(const clsLog& other);
+    void DecodeGeneral(const std::string& folder);
+    void DecodeComments(const std::string& folder);
+    void DecodeLogSettings(const std::string& folder);
+    void DecodeLogTypes(const std::string& folder);
+    void DecodeLogTypeKeys(int16_t index, const std::string& folder);
+    void DecodeSilence(const std::string& folder);
+    void DecodeDAB(const std::string& folder);
+    void DecodeHardware(const std::string& folder);
+    void DecodeHardwareUnits(const std::string& folder);
+    void DecodeLoggingKeys(const char* sectionPrefix, const std::string& folder);
 
     clsLogEvents* events_ = nullptr;
 
@@ -265,7 +330,8 @@ class clsLog {
     std::array<std::unique_ptr<EventRelay>, 3> relays_;
     std::array<std::unique_ptr<FormatRelay>, 2> formatRelays_;
     std::array<std::shared_ptr<clsAudioFormat>, 2> audioSettings_;
-    std::array<std::unique_ptr<clsComment>, 4> comments_;
+    // Created on first use, also by a read of a const log.
+    mutable std::array<std::unique_ptr<clsComment>, 4> comments_;
 
     bool isV2Log_ = false;
     bool dabEnabled_ = false;

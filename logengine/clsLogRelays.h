@@ -96,6 +96,7 @@ class clsLog::EventRelay : public clsCvEventEvents {
     void EventPrepared() override {
         if (Role() == kCurrent || Role() == kNext) {
             log_.AddToEventHistory("Prepared Audio: " + Trim(source_->AudioFile().AudioFileName()));
+            log_.UpdateFirstAndLastLogs();
         }
     }
     void EventClosed() override {
