@@ -33,14 +33,15 @@ TEST_F(StartUp, EnabledLogsAreWorkedThroughInNumberOrderWithTheirOwnNumbers) {
     EXPECT_EQ(form->LogList().item(1)->Stream().logPath(), one.path());
     EXPECT_EQ(form->LogList().item(2)->Stream().logPath(), three.path());
     EXPECT_EQ(form->findChild<PassProgressBar*>("prgTotal")->maximum(), 2);
-    EXPECT_EQ(LabelText(*form, "lblCurrentLog"), "Logger Number 1");
+    // A log folder without a log settings file names the log "log" and its number.
+    EXPECT_EQ(LabelText(*form, "lblCurrentLog"), "log1");
     EXPECT_TRUE(form->FirstPass());
     EXPECT_TRUE(form->PrepareListsTimer()->isActive());
     EXPECT_EQ(sent, (std::vector<std::string>{"ACTIVE1"}));
 
     RunLog(*form);
     EXPECT_EQ(sent, (std::vector<std::string>{"ACTIVE1", "ACTIVE3"}));
-    EXPECT_EQ(LabelText(*form, "lblCurrentLog"), "Logger Number 3");
+    EXPECT_EQ(LabelText(*form, "lblCurrentLog"), "log3");
     EXPECT_EQ(test::BarValue(*form, "prgTotal"), 1.0);
 
     RunLog(*form);
