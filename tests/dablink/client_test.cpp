@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dablink/DABClient.h"
-#include "dabtest.h"
+#include "tests/support/tcppeer.h"
 
 namespace corvane {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "dablink/DABClient.h"
 #include "dablink/DABServer.h"
-#include "dabtest.h"
 #include "platform/steadyclock.h"
+#include "tests/support/tcppeer.h"
 
 namespace corvane {
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "dablink/DABServer.h"
-#include "dabtest.h"
 #include "platform/steadyclock.h"
 #include "platform/tcpsocket.h"
 #include "platform/vberr.h"
+#include "tests/support/tcppeer.h"
 
 namespace corvane {
 namespace {

@@ -1,6 +1,9 @@
 // Small fixtures shared by the test programs.
 #include "tests/support/testsupport.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +41,21 @@ void WriteFile(const std::string& path, const std::string& contents) {
 
 bool FileExists(const std::string& path) {
     return std::filesystem::exists(path);
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs, bool handleEvents) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        if (handleEvents) {
+            QCoreApplication::processEvents();
+        }
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 }  // namespace corvane::test

@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,5 +41,9 @@ class ScopedSettingsFolder {
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& contents);
 bool FileExists(const std::string& path);
+
+// Handles events (unless `handleEvents` is false) until `done` holds; false when it still does
+// not after `timeoutMs`.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 30000, bool handleEvents = true);
 
 }  // namespace corvane::test

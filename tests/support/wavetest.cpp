@@ -1,10 +1,6 @@
-// Audio test fixtures: sequence audio, the ALSA file-plug-in configuration, event-loop waits, WAV
-// files.
+// Audio test fixtures: sequence audio, the ALSA file-plug-in configuration, WAV files.
 #include "tests/support/wavetest.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -64,21 +60,6 @@ void AlsaFileConfig::SetCaptureData(const std::vector<uint8_t>& bytes) const {
 std::vector<uint8_t> AlsaFileConfig::PlaybackData() const {
     const std::string bytes = ReadFile(playback_);
     return {bytes.begin(), bytes.end()};
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs, bool handleEvents) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        if (handleEvents) {
-            QCoreApplication::processEvents();
-        }
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 void WriteWav16(const std::string& path, int channels, int rate,

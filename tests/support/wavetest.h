@@ -1,11 +1,11 @@
-// Fixtures for audio tests: sequence-numbered audio, an ALSA file-plug-in configuration, waiting on
-// the event loop.
+// Fixtures for audio tests: sequence-numbered audio, an ALSA file-plug-in configuration, WAV files.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/support/testsupport.h"
 
 namespace corvane::test {
 
@@ -33,10 +33,6 @@ class AlsaFileConfig {
     std::string capture_;
     std::string playback_;
 };
-
-// Handles events (unless `handleEvents` is false) until `done` holds; false when it still does
-// not after `timeoutMs`.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 30000, bool handleEvents = true);
 
 // Writes a 16-bit PCM WAV file.
 void WriteWav16(const std::string& path, int channels, int rate,

@@ -1,17 +1,15 @@
-// Fixtures of the DAB link tests: a scripted text source and a scripted text server on 127.0.0.1.
+// TCP fixtures on 127.0.0.1: a scripted client peer and a scripted server, both raw byte streams.
 #pragma once
 
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace corvane::test {
+#include "tests/support/testsupport.h"
 
-// Runs the event loop until `done` holds or a generous limit passes; returns `done()`.
-bool WaitFor(const std::function<bool()>& done, int limitMs = 15000);
+namespace corvane::test {
 
 // Cuts CR-ended lines out of received bytes.
 class LineCollector {
@@ -36,11 +34,16 @@ class ScriptedPeer {
     bool WaitClosed();
     bool closed() const { return closed_; }
     const std::vector<std::string>& lines() const { return collector_.lines; }
+    // Every byte received so far, as it came.
+    const std::string& received() const { return received_; }
+    // Waits until the bytes received so far end with `tail`.
+    bool WaitReceivedEnding(const std::string& tail);
     void Close();
 
   private:
     std::unique_ptr<QTcpSocket> socket_;
     LineCollector collector_;
+    std::string received_;
     bool closed_ = false;
 };
 

@@ -1,25 +1,9 @@
-// Fixtures of the DAB link tests.
-#include "dabtest.h"
+// TCP fixtures on 127.0.0.1.
+#include "tests/support/tcppeer.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHostAddress>
-#include <QThread>
 
 namespace corvane::test {
-
-bool WaitFor(const std::function<bool()>& done, int limitMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 void LineCollector::Add(const QByteArray& bytes) {
     pending.append(bytes.constData(), static_cast<size_t>(bytes.size()));
@@ -31,8 +15,11 @@ void LineCollector::Add(const QByteArray& bytes) {
 }
 
 ScriptedPeer::ScriptedPeer(int port) : socket_(std::make_unique<QTcpSocket>()) {
-    QObject::connect(socket_.get(), &QIODevice::readyRead, socket_.get(),
-                     [this] { collector_.Add(socket_->readAll()); });
+    QObject::connect(socket_.get(), &QIODevice::readyRead, socket_.get(), [this] {
+        const QByteArray bytes = socket_->readAll();
+        received_.append(bytes.constData(), static_cast<size_t>(bytes.size()));
+        collector_.Add(bytes);
+    });
     QObject::connect(socket_.get(), &QAbstractSocket::disconnected, socket_.get(),
                      [this] { closed_ = true; });
     QObject::connect(socket_.get(), &QAbstractSocket::errorOccurred, socket_.get(),
@@ -56,6 +43,10 @@ void ScriptedPeer::Send(const std::string& bytes) {
 
 bool ScriptedPeer::WaitLines(size_t count) {
     return WaitFor([this, count] { return collector_.lines.size() >= count; });
+}
+
+bool ScriptedPeer::WaitReceivedEnding(const std::string& tail) {
+    return WaitFor([this, &tail] { return received_.ends_with(tail); });
 }
 
 bool ScriptedPeer::WaitClosed() {
