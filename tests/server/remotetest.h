@@ -1,0 +1,109 @@
+// Fixtures of the remote-control tests: a server with scripted logs and passwords, and a window
+// listening on an ephemeral port of 127.0.0.1.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/PasswordHash.h"
+#include "platform/vberr.h"
+#include "platform/vbstr.h"
+#include "server/frmRemoteAccess.h"
+#include "tests/support/tcppeer.h"
+#include "tests/support/testsupport.h"
+
+namespace corvane::test {
+
+inline const std::string kWelcome =
+    "Welcome to the Vantrel Corvane Server remote control system\r\n\r\n"
+    "Type 'help' to view a list of the available commands.\r\n> ";
+
+// Logs with scripted states; a start or stop is reported to a logged-on operator the way the
+// log windows report them.
+class FakeRemoteHost : public RemoteAccessHost {
+  public:
+    struct Log {
+        bool enabled = true;
+        bool running = false;
+        std::string name;
+        std::string startError;  // raised by StartLog when not empty
+    };
+    std::vector<Log> logs;
+    bool useLock = true;
+    std::string lockHash;
+    std::string remoteHash;
+    std::vector<std::string> calls;
+    std::vector<clsQVErr> errors;
+    frmRemoteAccess* window = nullptr;
+
+    int16_t GetLogCount() const override { return static_cast<int16_t>(logs.size()); }
+    std::optional<RemoteLogState> LogState(int16_t n) const override {
+        if (n < 1 || n > GetLogCount()) {
+            return std::nullopt;
+        }
+        const Log& log = logs[static_cast<size_t>(n - 1)];
+        return RemoteLogState{log.enabled, log.running, log.name};
+    }
+    void StartLog(int16_t n) override {
+        calls.push_back("start " + Str(n));
+        Log& log = logs.at(static_cast<size_t>(n - 1));
+        if (!log.startError.empty()) {
+            throw VBError(vbObjectError + 1, "clsLog.StartLogging", log.startError);
+        }
+        log.running = true;
+        Report("Log " + Str(n) + " started");
+    }
+    void StopLog(int16_t n) override {
+        calls.push_back("stop " + Str(n));
+        logs.at(static_cast<size_t>(n - 1)).running = false;
+        Report("Log " + Str(n) + " stopped");
+    }
+    bool UseLockPassword() const override { return useLock; }
+    std::string LockPasswordHash() const override { return lockHash; }
+    std::string RemotePasswordHash() const override { return remoteHash; }
+    void DisplayError(const clsQVErr& err) override { errors.push_back(err); }
+
+  private:
+    void Report(const std::string& text) {
+        if (window != nullptr && window->LoggedOn()) {
+            window->OutLine(text, true);
+        }
+    }
+};
+
+// The hashes of the test passwords, made once (hashing is slow by design).
+inline const std::string& LockHash() {  // lock password "Secret", upper-cased as stored
+    static const std::string hash = HashPassword("SECRET");
+    return hash;
+}
+inline const std::string& RemoteHash() {  // remote password "Remote Pw", case kept
+    static const std::string hash = HashPassword("Remote Pw");
+    return hash;
+}
+
+// Waits for `size` new bytes after `before` and returns every byte after `before`.
+inline std::string NewBytes(ScriptedPeer& peer, size_t before, size_t size) {
+    WaitFor([&] { return peer.received().size() >= before + size || peer.closed(); }, 15000);
+    return peer.received().substr(before);
+}
+
+// Sends the bytes and returns the reply, once it is at least as long as `expected`.
+inline std::string Exchange(ScriptedPeer& peer, const std::string& bytes,
+                            const std::string& expected) {
+    const size_t before = peer.received().size();
+    peer.Send(bytes);
+    return NewBytes(peer, before, expected.size());
+}
+
+// The reply to a command: its lines with CR LF, the last one with the prompt.
+inline std::string Reply(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) {
+        out += line + "\r\n";
+    }
+    return out + "> ";
+}
+
+}  // namespace corvane::test
