@@ -5,6 +5,7 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "platform/vberr.h"
 
@@ -116,6 +118,9 @@ struct TcpSocketControl::Impl {
     // Raised on every close, so that a late signal or timer of an old connection does nothing.
     uint64_t generation = 0;
     QObject* context = nullptr;  // receives the signals of the current connection or listener
+    // Dropped contexts whose deferred deletion has not run yet. Their timers and look-up
+    // answers capture this Impl, so the control deletes them when it goes away.
+    std::vector<QPointer<QObject>> retired;
     QTcpSocket* socket = nullptr;
     Listener* listener = nullptr;
     bool arrivalPosted = false;
@@ -143,9 +148,19 @@ struct TcpSocketControl::Impl {
     void DropContext() {
         ++generation;
         if (context != nullptr) {
+            std::erase_if(retired, [](const QPointer<QObject>& old) { return old.isNull(); });
+            retired.emplace_back(context);
             context->deleteLater();
             context = nullptr;
         }
+    }
+
+    // The control goes away: no callback of any of its contexts may run after this.
+    void DeleteContexts() {
+        for (const QPointer<QObject>& old : retired) {
+            delete old.data();
+        }
+        retired.clear();
     }
 
     void ReleaseSocket() {
@@ -302,6 +317,7 @@ TcpSocketControl::TcpSocketControl(TcpSocketEvents* events, int32_t index)
 TcpSocketControl::~TcpSocketControl() {
     d_->events = nullptr;
     d_->CloseAll();
+    d_->DeleteContexts();
 }
 
 int32_t TcpSocketControl::Index() const {

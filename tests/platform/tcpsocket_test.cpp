@@ -121,6 +121,26 @@ TEST(TcpSocketControl, ListenAcceptExchangeAndClose) {
     EXPECT_EQ(accepted.State(), sckClosed);
 }
 
+TEST(TcpSocketControl, DestroyedWhileItsLookupTimeRunsLeavesNothingBehind) {
+    // The look-up's time limit and any posted arrival belong to the control: destroying the
+    // control ends them, so none of them runs on its freed state later (sanitizer builds see it).
+    Recorder serverSide, clientSide;
+    TcpSocketControl listener(&serverSide, 0);
+    auto accepted = std::make_unique<TcpSocketControl>(&serverSide, 1);
+    TcpSocketControl client(&clientSide, 2);
+    accepted->setHostLookupLimit(50);
+    serverSide.acceptor = accepted.get();
+    listener.Listen();
+    client.Connect("127.0.0.1", listener.LocalPort());
+    ASSERT_TRUE(WaitFor([&] { return accepted->State() == sckConnected; }));
+    client.SendData("data that arrives after the control is gone");
+    accepted.reset();
+    QElapsedTimer timer;
+    timer.start();
+    WaitFor([&] { return timer.elapsed() > 200; });
+    EXPECT_TRUE(WaitFor([&] { return clientSide.Has("close 2"); }));
+}
+
 TEST(TcpSocketControl, UnacceptedRequestIsRefused) {
     Recorder serverSide, clientSide;
     TcpSocketControl listener(&serverSide, 0);
