@@ -383,5 +383,16 @@ TEST_F(RemoteAccessTest, OutLineNeedsAConnectedClient) {
     EXPECT_EQ(test::NewBytes(*peer, before, expected.size()), expected);
 }
 
+TEST_F(RemoteAccessTest, RelayedMessagesReachOnlyALoggedOnOperator) {
+    SendRemoteAccessMessage(nullptr, "Log 1 started");  // no remote-control window: dropped
+    auto peer = Operator();
+    SendRemoteAccessMessage(window.get(), "Log 1 started");  // not logged on: dropped
+    EXPECT_EQ(Exchange(*peer, "HELP\r", kHelp), kHelp);
+    EXPECT_EQ(Exchange(*peer, "LOGIN secret\r", Reply({"Logged On"})), Reply({"Logged On"}));
+    const size_t before = peer->received().size();
+    SendRemoteAccessMessage(window.get(), "Log 2 stopped");
+    EXPECT_EQ(test::NewBytes(*peer, before, 16), Reply({"Log 2 stopped"}));
+}
+
 }  // namespace
 }  // namespace corvane

@@ -10,6 +10,7 @@
 #include "common/PasswordHash.h"
 #include "platform/vberr.h"
 #include "platform/vbstr.h"
+#include "server/DABServiceRouting.h"
 #include "server/frmRemoteAccess.h"
 #include "tests/support/tcppeer.h"
 #include "tests/support/testsupport.h"
@@ -20,8 +21,8 @@ inline const std::string kWelcome =
     "Welcome to the Vantrel Corvane Server remote control system\r\n\r\n"
     "Type 'help' to view a list of the available commands.\r\n> ";
 
-// Logs with scripted states; a start or stop is reported to a logged-on operator the way the
-// log windows report them.
+// Logs with scripted states; a start or stop is relayed to the operator the way the log windows
+// report them.
 class FakeRemoteHost : public RemoteAccessHost {
   public:
     struct Log {
@@ -66,11 +67,7 @@ class FakeRemoteHost : public RemoteAccessHost {
     void DisplayError(const clsQVErr& err) override { errors.push_back(err); }
 
   private:
-    void Report(const std::string& text) {
-        if (window != nullptr && window->LoggedOn()) {
-            window->OutLine(text, true);
-        }
-    }
+    void Report(const std::string& text) { SendRemoteAccessMessage(window, text); }
 };
 
 // The hashes of the test passwords, made once (hashing is slow by design).

@@ -70,7 +70,14 @@ ScriptedServer::ScriptedServer() {
             QObject::connect(s, &QIODevice::readyRead, s, [this, s, n] {
                 const QByteArray bytes = s->readAll();
                 blocks_[n].emplace_back(bytes.constData(), static_cast<size_t>(bytes.size()));
-                collectors_[n]->Add(bytes);
+                LineCollector& collector = *collectors_[n];
+                size_t next = collector.lines.size();
+                collector.Add(bytes);
+                // By index: a handler may send, and its reply may come back nested.
+                while (onLine && next < collector.lines.size()) {
+                    const std::string line = collector.lines[next++];
+                    onLine(n, line);
+                }
             });
             QObject::connect(s, &QAbstractSocket::disconnected, s,
                              [this, n] { closed_[n] = true; });

@@ -3,6 +3,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,8 @@ class ScriptedServer {
     bool WaitLines(size_t count, size_t n = 0);
     bool WaitClosed(size_t n = 0);
     void Send(const std::string& bytes, size_t n = 0);
+    // Called for each line as it comes (connection number, line); it may answer with Send.
+    std::function<void(size_t, const std::string&)> onLine;
     // Every raw block received on a connection, in order.
     const std::vector<std::string>& blocks(size_t n = 0) const { return blocks_.at(n); }
 
