@@ -1,5 +1,5 @@
-// What the remote-control window needs of the server: its logs, the log-in passwords and the
-// error window. The main window implements it.
+// What the remote-control window needs of the server: its logs and the error window. The main
+// window implements it.
 #pragma once
 
 #include <cstdint>
@@ -30,14 +30,6 @@ class RemoteAccessHost {
     // can read.
     virtual void StartLog(int16_t logNum) = 0;
     virtual void StopLog(int16_t logNum) = 0;
-
-    // True: remote log-ins check the lock password; false: the separate remote password.
-    virtual bool UseLockPassword() const = 0;
-    // The stored salted hashes (HashPassword), "" while that password is not set. The lock
-    // password does not depend on letter case: its hash is of the password upper-cased. The
-    // remote password's hash is of the password as typed.
-    virtual std::string LockPasswordHash() const = 0;
-    virtual std::string RemotePasswordHash() const = 0;
 
     // Shows the error in the server's error window.
     virtual void DisplayError(const clsQVErr& err) = 0;

@@ -5,11 +5,12 @@
 
 #include "common/FileHelpers.h"
 #include "platform/folders.h"
+#include "server/StartupValues.h"
 
 namespace corvane {
 
 std::string frmDABLog::DefaultFolder() {
-    return platform::JoinPath(platform::ProgramFolder(), kDABAccessLogFolder);
+    return platform::JoinPath(ServerProgramFolder(), kDABAccessLogFolder);
 }
 
 frmDABLog::frmDABLog(std::string folder, QWidget* parent)

@@ -15,7 +15,7 @@ class frmDABLog : public AccessLogWindow {
     Q_OBJECT
 
   public:
-    // <program folder>/DAB Access Logs
+    // <server program folder>/DAB Access Logs
     static std::string DefaultFolder();
 
     // Loads the window hidden: creates the folder when it is missing, fixes the day file to

@@ -7,13 +7,14 @@
 #include <exception>
 #include <utility>
 
-#include "common/PasswordHash.h"
 #include "common/TraceLog.h"
 #include "platform/folders.h"
 #include "platform/linetext.h"
 #include "platform/rounding.h"
 #include "platform/vbstr.h"
 #include "platform/vbval.h"
+#include "server/StartupValues.h"
+#include "settings/SystemPasswords.h"
 
 namespace corvane {
 
@@ -41,7 +42,7 @@ std::string CurrentDescription() {
 }  // namespace
 
 std::string frmRemoteAccess::DefaultFolder() {
-    return platform::JoinPath(platform::ProgramFolder(), kRemoteAccessLogFolder);
+    return platform::JoinPath(ServerProgramFolder(), kRemoteAccessLogFolder);
 }
 
 frmRemoteAccess::frmRemoteAccess(RemoteAccessHost& host, std::string folder, QWidget* parent)
@@ -282,17 +283,12 @@ void frmRemoteAccess::Login(const std::string& password) {
     }
 }
 
-bool frmRemoteAccess::PasswordMatches(const std::string& password) const {
+bool frmRemoteAccess::PasswordMatches(const std::string& password) {
     // While the applicable password is not set, nobody logs on.
-    if (password.empty()) {
-        return false;
+    if (RemoteUseLock()) {
+        return HasLockPassword() && CheckLockPassword(password);
     }
-    if (host_.UseLockPassword()) {
-        const std::string hash = host_.LockPasswordHash();
-        return !hash.empty() && VerifyPassword(UCase(password), hash);
-    }
-    const std::string hash = host_.RemotePasswordHash();
-    return !hash.empty() && VerifyPassword(password, hash);
+    return HasRemotePassword() && CheckRemotePassword(password);
 }
 
 void frmRemoteAccess::EndFailedLogin() {

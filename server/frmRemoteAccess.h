@@ -29,7 +29,7 @@ class frmRemoteAccess : public AccessLogWindow, private platform::TcpSocketEvent
     // The most received text that may wait to be handled; a peer that sends more is disconnected.
     static constexpr size_t kMaxInputBuffer = 4096;
 
-    // <program folder>/Remote Access Logs
+    // <server program folder>/Remote Access Logs
     static std::string DefaultFolder();
 
     // Creates the window hidden, not listening yet; the host outlives it.
@@ -75,7 +75,8 @@ class frmRemoteAccess : public AccessLogWindow, private platform::TcpSocketEvent
     void HandleInput();
     void HandleLine(const std::string& line);
     void Login(const std::string& password);
-    bool PasswordMatches(const std::string& password) const;
+    // The remote password or, when remote access uses it, the lock password (any letter case).
+    static bool PasswordMatches(const std::string& password);
     void EndFailedLogin();
     void SetStream(const std::string& text);
     void LogCommand(const std::string& command);

@@ -32,8 +32,7 @@ class RemoteAccessTest : public ::testing::Test {
         host.logs = {{true, false, "Morning", ""},
                      {false, false, "Spare", ""},
                      {true, false, "Evening", "There is no wavein device set for this logger"}};
-        host.lockHash = test::LockHash();
-        host.remoteHash = test::RemoteHash();
+        test::StorePasswords(true, true, true);
         window = std::make_unique<frmRemoteAccess>(host, dir.path());
         host.window = window.get();
         window->setLocalPort(0);
@@ -80,6 +79,7 @@ class RemoteAccessTest : public ::testing::Test {
         return texts;
     }
 
+    test::ScopedSettingsFolder settings;  // a registry of its own
     platform::TestClock clock{kDay, 10 * 3600 + 5 * 60 + 7.25};
     std::string stamp = "10:05:07   ";
     test::TempDir dir;
@@ -247,9 +247,7 @@ TEST_F(RemoteAccessTest, LoginChecksTheApplicablePassword) {
     };
     auto peer = Operator();
     for (const Case& c : cases) {
-        host.useLock = c.useLock;
-        host.lockHash = c.lockSet ? test::LockHash() : "";
-        host.remoteHash = c.remoteSet ? test::RemoteHash() : "";
+        test::StorePasswords(c.useLock, c.lockSet, c.remoteSet);
         const std::string reply = Reply({c.ok ? "Logged On" : "Bad Password"});
         EXPECT_EQ(Exchange(*peer, "LOGIN " + c.typed + "\r", reply), reply) << c.typed;
         EXPECT_EQ(window->LoggedOn(), c.ok) << c.typed;

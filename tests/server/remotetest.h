@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "common/PasswordHash.h"
+#include "common/RegistryHelpers.h"
+#include "platform/registry.h"
 #include "platform/vberr.h"
 #include "platform/vbstr.h"
 #include "server/DABServiceRouting.h"
 #include "server/frmRemoteAccess.h"
+#include "settings/SystemPasswords.h"
 #include "tests/support/tcppeer.h"
 #include "tests/support/testsupport.h"
 
@@ -32,9 +35,6 @@ class FakeRemoteHost : public RemoteAccessHost {
         std::string startError;  // raised by StartLog when not empty
     };
     std::vector<Log> logs;
-    bool useLock = true;
-    std::string lockHash;
-    std::string remoteHash;
     std::vector<std::string> calls;
     std::vector<clsQVErr> errors;
     frmRemoteAccess* window = nullptr;
@@ -61,23 +61,22 @@ class FakeRemoteHost : public RemoteAccessHost {
         logs.at(static_cast<size_t>(n - 1)).running = false;
         Report("Log " + Str(n) + " stopped");
     }
-    bool UseLockPassword() const override { return useLock; }
-    std::string LockPasswordHash() const override { return lockHash; }
-    std::string RemotePasswordHash() const override { return remoteHash; }
     void DisplayError(const clsQVErr& err) override { errors.push_back(err); }
 
   private:
     void Report(const std::string& text) { SendRemoteAccessMessage(window, text); }
 };
 
-// The hashes of the test passwords, made once (hashing is slow by design).
-inline const std::string& LockHash() {  // lock password "Secret", upper-cased as stored
-    static const std::string hash = HashPassword("SECRET");
-    return hash;
-}
-inline const std::string& RemoteHash() {  // remote password "Remote Pw", case kept
-    static const std::string hash = HashPassword("Remote Pw");
-    return hash;
+// Stores the passwords as the options window does: the lock password "Secret" (upper-cased
+// before hashing), the remote password "Remote Pw" (case kept), each only when asked, and the
+// choice between them. The hashes are made once, since hashing is slow by design.
+inline void StorePasswords(bool useLock, bool lockSet, bool remoteSet) {
+    static const std::string lockHash = HashPassword("SECRET");
+    static const std::string remoteHash = HashPassword("Remote Pw");
+    const uint32_t hklm = platform::HKEY_LOCAL_MACHINE;
+    SaveRegString(hklm, kProductRegKey, kLockPassValue, lockSet ? lockHash : "", "");
+    SaveRegString(hklm, kProductRegKey, kRemotePasswordValue, remoteSet ? remoteHash : "", "");
+    SetRemoteUseLock(useLock);
 }
 
 // Waits for `size` new bytes after `before` and returns every byte after `before`.
