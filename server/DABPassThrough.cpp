@@ -31,8 +31,8 @@ void DABPassThrough::setDABTimeOut(int32_t seconds) {
 void DABPassThrough::BounceSetDLS(const std::string& text) {
     host_.ShowDLSText(text);
     host_.AppendDlsLog(text);
-    std::optional<DABPassThroughSettings> settings = host_.PassThroughSettings();
-    if (!settings || !settings->DABPassThru) {
+    const std::optional<DABPassThroughSettings> settings = PassThroughOn();
+    if (!settings) {
         return;
     }
     if (!loggedOn_) {
@@ -53,8 +53,8 @@ void DABPassThrough::BounceSetDLS(const std::string& text) {
 void DABPassThrough::BounceClearDLS(const std::string& text) {
     host_.ClearDLSText();
     host_.AppendDlsLog(text);
-    std::optional<DABPassThroughSettings> settings = host_.PassThroughSettings();
-    if (!settings || !settings->DABPassThru) {
+    const std::optional<DABPassThroughSettings> settings = PassThroughOn();
+    if (!settings) {
         return;
     }
     if (!loggedOn_) {
@@ -71,8 +71,8 @@ void DABPassThrough::BounceClearDLS(const std::string& text) {
 }
 
 void DABPassThrough::BounceClientLogin() {
-    std::optional<DABPassThroughSettings> settings = host_.PassThroughSettings();
-    if (!settings || !settings->DABPassThru) {
+    std::optional<DABPassThroughSettings> settings = PassThroughOn();
+    if (!settings) {
         return;
     }
     loggedOn_ = false;
@@ -91,6 +91,14 @@ void DABPassThrough::BounceClientLogin() {
 
 void DABPassThrough::BounceClientTerminate() {
     client_->CloseConnection();
+}
+
+std::optional<DABPassThroughSettings> DABPassThrough::PassThroughOn() const {
+    std::optional<DABPassThroughSettings> settings = host_.PassThroughSettings();
+    if (settings && !settings->DABPassThru) {
+        settings.reset();
+    }
+    return settings;
 }
 
 bool DABPassThrough::Connect(const DABPassThroughSettings& settings) {

@@ -89,6 +89,8 @@ class DABPassThrough : public DABServiceTarget, private DABClientEvents {
     void LoginSuccess() override;
     void LoginFailure() override;
 
+    // The log's settings while its pass-through is on.
+    std::optional<DABPassThroughSettings> PassThroughOn() const;
     // Starts the connection when the client is closed. False when the client stays closed (an
     // empty address), so that no report can come and no wait is worth making.
     bool Connect(const DABPassThroughSettings& settings);

@@ -326,28 +326,27 @@ void frmRemoteAccess::LogCommand(const std::string& command) {
     } else if (command == "NAME") {
         OutLine(log->Enabled ? log->Name : "No name - Log Disabled", true);
         WriteAccessLog("Name request");
-    } else if (command == "START") {
-        if (log->Running) {
-            OutLine("Cannot start - Already running", true);
-            return;
-        }
-        try {
-            host_.StartLog(logNum);  // its window reports the start
-            WriteAccessLog("Started stream " + Str(logNum));
-        } catch (...) {
-            OutLine("Cannot start - " + CurrentDescription(), true);
-        }
     } else {
-        if (!log->Running) {
-            OutLine("Cannot stop - Not running", true);
-            return;
+        StartOrStop(logNum, *log, command == "START");
+    }
+}
+
+void frmRemoteAccess::StartOrStop(int16_t logNum, const RemoteLogState& log, bool start) {
+    const std::string refused = start ? "Cannot start - " : "Cannot stop - ";
+    if (log.Running == start) {
+        OutLine(refused + (start ? "Already running" : "Not running"), true);
+        return;
+    }
+    try {
+        // The log's window reports the start or stop to the operator.
+        if (start) {
+            host_.StartLog(logNum);
+        } else {
+            host_.StopLog(logNum);
         }
-        try {
-            host_.StopLog(logNum);  // its window reports the stop
-            WriteAccessLog("Stopped stream " + Str(logNum));
-        } catch (...) {
-            OutLine("Cannot stop - " + CurrentDescription(), true);
-        }
+        WriteAccessLog((start ? "Started stream " : "Stopped stream ") + Str(logNum));
+    } catch (...) {
+        OutLine(refused + CurrentDescription(), true);
     }
 }
 

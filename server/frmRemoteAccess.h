@@ -80,6 +80,7 @@ class frmRemoteAccess : public AccessLogWindow, private platform::TcpSocketEvent
     void EndFailedLogin();
     void SetStream(const std::string& text);
     void LogCommand(const std::string& command);
+    void StartOrStop(int16_t logNum, const RemoteLogState& log, bool start);
     void ConnectionLost();
     void StartListening();
     void ShowWelcome();
