@@ -18,9 +18,10 @@ class ServerSupportHost : public SupportHost {
     using OpenLogs = std::function<std::vector<const clsLog*>()>;
     using MainWindowOf = std::function<QWidget*()>;
 
-    // Any of the functions may be empty: no logs, no main window, and a file list that raises
-    // Object variable not set (91).
-    ServerSupportHost(OpenLogs openLogs, MainWindowOf mainWindow, LogSettingsLoader loadSettings);
+    // Either function may be empty: no logs, no main window. A log's settings for its file list
+    // are read by `loadSettings`; an empty one makes the list raise Object variable not set (91).
+    ServerSupportHost(OpenLogs openLogs, MainWindowOf mainWindow,
+                      LogSettingsLoader loadSettings = LoadLogSettings);
 
     int32_t GetLogCount() const override;
     // The first open log whose logNum equals the number.

@@ -22,6 +22,7 @@ namespace {
 constexpr int32_t kFirstYear = 100;
 constexpr int32_t kLastYear = 9999;
 constexpr int64_t kMsPerDay = 86400000;
+constexpr int32_t kNoSuchMethod = 438;
 
 // The zone as last loaded; shared by every caller, touched only from the main thread.
 struct LoadedZone {
@@ -54,6 +55,23 @@ int32_t BiasInForce(const platform::TimeZoneInformation& zone, int32_t state, bo
     const bool inDaylight =
         state == dststate::Daylight || (state == dststate::RepeatedHour && daylight);
     return zone.bias + (inDaylight ? zone.daylightBias : zone.standardBias);
+}
+
+// The log settings reader comes with the log settings files; until then it is missing.
+template <typename Log>
+constexpr bool HasSettingsReader() {
+    return requires(Log & log, const std::string& folder) {
+        log.LoadFromFile(folder);
+    };
+}
+
+template <typename Log>
+void ReadSettings(Log& log, const std::string& folder) {
+    if constexpr (HasSettingsReader<Log>()) {
+        log.LoadFromFile(folder);
+    } else {
+        RaiseError(kNoSuchMethod, "modHalvardFN.GetLogFilesForTime");
+    }
 }
 
 void Append(std::string& list, const std::string& entry) {
@@ -251,6 +269,14 @@ std::string ListLogFilesForTime(const std::string& folder, int16_t segmentsPerHo
         progress->setValue(progress->Max());
     }
     return list;
+}
+
+void LoadLogSettings(clsLog& log, const std::string& folder) {
+    ReadSettings(log, folder);
+}
+
+bool LogSettingsCanBeRead() {
+    return HasSettingsReader<clsLog>();
 }
 
 std::string GetLogFilesForTime(const std::string& folder, double start, double end, bool withAudio,

@@ -71,10 +71,18 @@ std::string ListLogFilesForTime(const std::string& folder, int16_t segmentsPerHo
 // caller.
 using LogSettingsLoader = std::function<void(clsLog& log, const std::string& folder)>;
 
+// The log's own reader of its settings files (clsLog::LoadFromFile). While the log has none, it
+// raises Object doesn't support this property or method (438) rather than list the files of a
+// log with settings that are not its own.
+void LoadLogSettings(clsLog& log, const std::string& folder);
+// Whether LoadLogSettings reads the files.
+bool LogSettingsCanBeRead();
+
 // ListLogFilesForTime for the segment geometry of the log in `folder`, read into a log object
-// of its own by `loadSettings` (none raises Object variable not set (91)).
+// of its own by `loadSettings` (an empty one raises Object variable not set (91)).
 std::string GetLogFilesForTime(const std::string& folder, double start, double end, bool withAudio,
-                               IProgress* progress, const LogSettingsLoader& loadSettings);
+                               IProgress* progress,
+                               const LogSettingsLoader& loadSettings = LoadLogSettings);
 
 // The longest period that ListLogFilesForTime lists: a longer one would build a list of a size
 // that endangers the server.

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "server/ServerSupportHost.h"
 #include "tests/support/raised.h"
+#include "tests/support/testsupport.h"
 
 namespace corvane {
 namespace {
@@ -112,6 +113,25 @@ TEST_F(ServerSupportHostTest, ErrorsOfLoadingReachTheCaller) {
     ServerSupportHost unwired(Open(), nullptr, nullptr);
     EXPECT_EQ(test::ErrorNumberOf([&] { unwired.GetLogFilesForTime("/x", 0, 0, true, nullptr); }),
               vberr::ObjectNotSet);
+}
+
+TEST_F(ServerSupportHostTest, ByDefaultTheLogsOwnSettingsFilesAreRead) {
+    test::TempDir folder;
+    test::WriteFile(folder.file("Corvane.ini"), "[LogSettings]\r\nSegmentsPerHour=4\r\n");
+    ServerSupportHost host(Open(), nullptr);
+    const double day = platform::DaySerialFromCivil(2024, 7, 14);
+    const auto list = [&] {
+        return host.GetLogFilesForTime(folder.path(), day + 10.0 / 24, day + 10.5 / 24, true,
+                                       nullptr);
+    };
+    if (!LogSettingsCanBeRead()) {
+        // No list from settings that are not the log's own.
+        EXPECT_EQ(test::ErrorNumberOf([&] { list(); }), 438);
+        return;
+    }
+    const std::string files = list();
+    EXPECT_NE(files.find("/AUDIO/45487/4548710AB.WAV"), std::string::npos);
+    EXPECT_EQ(files.find("4548710AC"), std::string::npos);
 }
 
 }  // namespace
