@@ -1,0 +1,132 @@
+// Tests of the main window's remote-control and DAB transaction-log windows on a loaded server:
+// a scripted operator and a scripted text source on 127.0.0.1 against the real logs.
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dablink/DABServer.h"
+#include "logengine/clsLog.h"
+#include "server/ServerAccessWindows.h"
+#include "tests/server/remotetest.h"
+#include "tests/server/startuptest.h"
+
+namespace corvane {
+namespace {
+
+using test::Exchange;
+using test::Reply;
+using test::ScriptedPeer;
+using test::WaitFor;
+
+class RecordingTarget : public DABServiceTarget {
+  public:
+    std::vector<std::string> calls;
+    void BounceSetDLS(const std::string& text) override { calls.push_back("SetDLS " + text); }
+    void BounceClearDLS(const std::string& text) override { calls.push_back("ClearDLS " + text); }
+    void BounceClientLogin() override { calls.push_back("ClientLogin"); }
+    void BounceClientTerminate() override { calls.push_back("ClientTerminate"); }
+};
+
+class AccessWindowsTest : public test::StartupTest {
+  protected:
+    // Log 1 records from device 1, log 2's input is off, log 3 has no device.
+    frmHalvard& LoadServer() {
+        WriteIni("[General]\r\nLogCount=3\r\n" + LogSection(1, 1, true, false) +
+                 LogSection(2, 1, false, false) + LogSection(3, 0, true, false));
+        frmHalvard& main = LoadMain();
+        EXPECT_EQ(main.GetLogCount(), 3);
+        return main;
+    }
+
+    // Reads until the bytes end with the reply (the log windows may report before it).
+    static bool Ends(ScriptedPeer& peer, const std::string& sent, const std::string& reply) {
+        peer.Send(sent);
+        return peer.WaitReceivedEnding(reply);
+    }
+};
+
+TEST_F(AccessWindowsTest, TheRemoteOperatorControlsTheServersLogs) {
+    frmHalvard& main = LoadServer();
+    test::StorePasswords(true, true, false);
+    ServerAccessWindows access(main, {});
+    access.LoadRemoteAccess(0);
+    ASSERT_NE(access.RemoteAccess(), nullptr);
+    EXPECT_EQ(access.RemoteAccess()->parentWidget(), &main);
+
+    ScriptedPeer peer(access.RemoteAccess()->LocalPort());
+    ASSERT_TRUE(peer.WaitReceivedEnding(test::kWelcome));
+    ASSERT_TRUE(Ends(peer, "LOGIN secret\r", Reply({"Logged On"})));
+    EXPECT_EQ(access.RemoteAccess()->CurrentStream(), 1);
+    ASSERT_TRUE(Ends(peer, "NAME\r", Reply({main.GetLog(1)->Name()})));
+    ASSERT_TRUE(Ends(peer, "STATUS\r", Reply({"Stopped"})));
+
+    peer.Send("START\r");
+    ASSERT_TRUE(WaitFor([&] { return main.GetLog(1)->Stream().Running; }, 15000));
+    ASSERT_TRUE(Ends(peer, "STATUS\r", Reply({"Recording"})));
+    peer.Send("STOP\r");
+    ASSERT_TRUE(WaitFor([&] { return !main.GetLog(1)->Stream().Running; }, 15000));
+
+    ASSERT_TRUE(Ends(peer, "SETSTREAM 2\rSTATUS\r", Reply({"Disabled"})));
+    ASSERT_TRUE(Ends(peer, "SETSTREAM 3\rSTART\r",
+                     Reply({"Cannot start - There is no wavein device set for this logger"})));
+    EXPECT_FALSE(main.GetLog(3)->Stream().Running);
+
+    access.SendRemoteAccessMessage("Log 1 started");
+    ASSERT_TRUE(peer.WaitReceivedEnding(Reply({"Log 1 started"})));
+
+    const std::string day = test::ReadFile(
+        program.file("Remote Access Logs/" + access.RemoteAccess()->LogDay() + ".log"));
+    EXPECT_NE(day.find("   Started stream 1\r\n"), std::string::npos) << day;
+    EXPECT_NE(day.find("   Stopped stream 1\r\n"), std::string::npos) << day;
+
+    access.UnloadRemoteAccess();
+    EXPECT_EQ(access.RemoteAccess(), nullptr);
+    EXPECT_TRUE(peer.WaitClosed());
+}
+
+TEST_F(AccessWindowsTest, ATakenPortGoesToTheErrorWindowAndTheServerGoesOn) {
+    frmHalvard& main = LoadServer();
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
+    ServerAccessWindows access(main, {});
+    access.LoadRemoteAccess(taken.serverPort());
+    EXPECT_EQ(access.RemoteAccess(), nullptr);
+    EXPECT_TRUE(ErrorShown("Address in use")) << ErrorText();
+    access.mnuFileViewRemote_Click();  // nothing to show
+    access.SendRemoteAccessMessage("Log 1 started");
+}
+
+TEST_F(AccessWindowsTest, DABEventsReachTheLogOfTheServiceAndTheTransactionLog) {
+    frmHalvard& main = LoadServer();
+    RecordingTarget target1;
+    ServerAccessWindows access(main, [&](int16_t n) { return n == 1 ? &target1 : nullptr; });
+    EXPECT_FALSE(access.DABLogLoaded());
+
+    DABServer server(&access.DABEvents());
+    server.setListenPort(0);
+    server.Listen();
+    const std::string service = main.GetLog(1)->Name();
+    ASSERT_TRUE(server.AddService(service, "pw", service));
+    EXPECT_TRUE(access.DABLogLoaded());  // the first event loaded it
+
+    ScriptedPeer source(server.BoundPort());
+    source.Send("SERVICE " + service + "\rPASSWORD pw\rSET_DLS On air\r");
+    ASSERT_TRUE(source.WaitLines(2));
+    EXPECT_EQ(target1.calls,
+              (std::vector<std::string>{"ClearDLS " + service, "ClientLogin", "SetDLS On air"}));
+
+    const std::string file =
+        test::ReadFile(program.file("DAB Access Logs/" + access.DABLog().LogDay() + ".log"));
+    EXPECT_NE(file.find("Set DLS Text for service " + service + " set to: On air\r\n"),
+              std::string::npos)
+        << file;
+    access.mnuFileDABLog_Click();
+    EXPECT_TRUE(access.DABLog().isVisible());
+    EXPECT_EQ(access.DABLog().parentWidget(), &main);
+}
+
+}  // namespace
+}  // namespace corvane
