@@ -21,9 +21,11 @@
 #include "hardware/HardwareUnitsLineTable.h"
 #include "hardware/frmHardwareManager.h"
 #include "platform/profile.h"
+#include "server/DABServiceRouting.h"
 #include "server/ServerLogHost.h"
 #include "server/ServerSettings.h"
 #include "server/frmLogControl.h"
+#include "server/frmRemoteAccess.h"
 #include "server/frmSplash.h"
 
 namespace corvane {
@@ -57,7 +59,8 @@ void UnloadMainWindow() {
 }
 
 frmHalvard::frmHalvard()
-    : logHost_(std::make_unique<ServerLogHost>()),
+    : RemoteAccessPort(frmRemoteAccess::kRemotePort),
+      logHost_(std::make_unique<ServerLogHost>()),
       lineTable_(std::make_unique<HardwareUnitsLineTable>()),
       heartbeat_(std::make_unique<ServerHeartbeatLines>(tmrSlowHWPulse)) {
     setObjectName(QStringLiteral("frmHalvard"));
@@ -145,6 +148,7 @@ frmHalvard::~frmHalvard() {
     SetHardwareLogFolders({});
     dbsService_.EndListen();
     dbsService_.TerminateConnections();
+    remoteAccess_.reset();
     capture_.reset();
     delete updateNotice_.data();
     frmSplash::Unload();
@@ -255,7 +259,9 @@ void frmHalvard::FillMonitorBuffer(int16_t /*logNum*/, const uint8_t* /*pBuffer*
 
 void frmHalvard::UpdateMonitorList() {}
 
-void frmHalvard::SendRemoteAccessMessage(const std::string& /*text*/) {}
+void frmHalvard::SendRemoteAccessMessage(const std::string& text) {
+    corvane::SendRemoteAccessMessage(remoteAccess_.get(), text);
+}
 
 // ---- Errors ----
 

@@ -18,6 +18,7 @@
 #include "dablink/DABServer.h"
 #include "platform/clock.h"
 #include "server/CaptureDistribution.h"
+#include "server/RemoteAccessHost.h"
 
 class QAction;
 class QCheckBox;
@@ -32,7 +33,9 @@ class HardwareUnitsLineTable;
 class ServerHeartbeatLines;
 class ServerLogHost;
 class clsLog;
+class frmDABLog;
 class frmErrMsg;
+class frmRemoteAccess;
 class frmLogControl;
 class frmPrintPreview;
 
@@ -81,6 +84,12 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
     GwavePlay& gldMonitor() { return gldMonitor_; }
     HWndGrab& grbPurgelStatus() { return *grbPurgelStatus_; }
     CEmailSettings& EmailSettings() { return emailSettings_; }
+    // The remote-control window while it is loaded (it listens); else nullptr.
+    frmRemoteAccess* RemoteAccess() const { return remoteAccess_.get(); }
+    // The DAB transaction log window while it is loaded; else nullptr.
+    frmDABLog* DABLog() const;
+    // The port the remote-control window listens on when it loads.
+    int32_t RemoteAccessPort;
 
     // Properties; writing a changed value stores its [General] key.
     bool bAllowRemoteAccess() const { return allowRemoteAccess_; }
@@ -122,6 +131,19 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
 
   private:
     friend frmHalvard& MainWindow();
+    // The logs and the error window as the remote-control window sees them.
+    class RemoteHost : public RemoteAccessHost {
+      public:
+        explicit RemoteHost(frmHalvard& main) : main_(main) {}
+        int16_t GetLogCount() const override;
+        std::optional<RemoteLogState> LogState(int16_t logNum) const override;
+        void StartLog(int16_t logNum) override;
+        void StopLog(int16_t logNum) override;
+        void DisplayError(const clsQVErr& err) override;
+
+      private:
+        frmHalvard& main_;
+    };
 
     // The creation: calibration defaults, e-mail settings, controls, the services the log
     // classes and the error window reach.
@@ -160,9 +182,9 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
     void ApplySimpleMDI() {}
     void ArrangeMainLayout(bool /*bMove*/) {}
     void InitialiseMonitor() {}
-    void LoadRemoteAccess() {}
-    void UnloadRemoteAccess() {}
-    void LoadDABLog() {}
+    void LoadRemoteAccess();
+    void UnloadRemoteAccess();
+    void LoadDABLog();
     // The operator's configuration of a log being added or reconfigured; false when cancelled.
     bool ConfigureLog(int16_t /*iLogNum*/, bool /*bExisting*/) { return true; }
 
@@ -186,6 +208,9 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
     QAction* mnuDirectorySep_ = nullptr;
     QMenu* mnuWindow_ = nullptr;
     QLabel* stbPanels_[4] = {};
+    std::unique_ptr<RemoteHost> remoteHost_;
+    std::unique_ptr<frmRemoteAccess> remoteAccess_;
+    QPointer<frmDABLog> dabLog_;
     QPointer<frmErrMsg> errMsg_;
     QPointer<frmPrintPreview> updateNotice_;
 

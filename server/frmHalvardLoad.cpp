@@ -30,6 +30,7 @@
 #include "server/UpdateNotice.h"
 #include "server/frmHalvard.h"
 #include "server/frmLogControl.h"
+#include "server/frmRemoteAccess.h"
 #include "server/frmSplash.h"
 #include "settings/AutoLogon.h"
 
@@ -301,7 +302,7 @@ void frmHalvard::EnableRemoveLogs() {
 
 void frmHalvard::CreateRemoteAccessLogFolder() {
     Trace("Check Remote Access Log Folder", 5);
-    const std::string folder = platform::JoinPath(ServerProgramFolder(), "Remote Access Logs");
+    const std::string folder = frmRemoteAccess::DefaultFolder();
     if (PathExists(folder)) {
         return;
     }

@@ -15,6 +15,7 @@
 #include "platform/copydata.h"
 #include "platform/process.h"
 #include "server/frmLogControl.h"
+#include "server/frmRemoteAccess.h"
 #include "tests/server/startuptest.h"
 #include "tests/support/wavetest.h"
 
@@ -181,6 +182,19 @@ TEST_F(LoadTest, TheHeartbeatLineFlashesUnlessThePulseTimerTakesOver) {
     EXPECT_FALSE(GetHardwareLine(8).State);
 }
 
+TEST_F(LoadTest, ARemoteControlPortAlreadyTakenIsShownAndTheServerGoesOnWithout) {
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
+    WriteIni("[General]\r\nLogCount=1\r\nAllowRemoteAccess=1\r\n" + LogSection(1, 1, true, true));
+    frmHalvard& main = MainWindow();
+    main.dbsService().setListenPort(0);
+    main.RemoteAccessPort = taken.serverPort();
+    main.Load();
+    EXPECT_EQ(main.RemoteAccess(), nullptr);
+    EXPECT_TRUE(ErrorShown("The remote control server could not listen on port"));
+    EXPECT_TRUE(main.GetLog(1)->Stream().Running);
+}
+
 TEST_F(LoadTest, TheRemoteAccessLogFolderThatCannotBeMadeIsReported) {
     test::WriteFile(program.file("Remote Access Logs"), "in the way");
     WriteIni("[General]\r\nLogCount=1\r\n" + LogSection(1, 1, true, true));
@@ -223,6 +237,8 @@ TEST_F(LoadTest, TheWindowTakesItsStoredPositionAndFormSettings) {
     EXPECT_EQ(main.pos(), QPoint(200, 100));
     EXPECT_TRUE(main.bAllowRemoteAccess());
     EXPECT_TRUE(main.mnuFileViewRemote()->isVisible());
+    ASSERT_NE(main.RemoteAccess(), nullptr);
+    EXPECT_NE(main.RemoteAccess()->LocalPort(), 0);
     EXPECT_TRUE(main.bLockMonitor());
     EXPECT_FALSE(main.bUseSimpleMDI());
     EXPECT_TRUE(GetUseSetupWizard());

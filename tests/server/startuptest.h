@@ -57,10 +57,12 @@ class StartupTest : public ServerTest {
         frmSplash::Unload();
     }
 
-    // The main window, loaded with its DAB server on a port of the system's choosing.
+    // The main window, loaded with its DAB and remote-control servers on ports of the system's
+    // choosing.
     frmHalvard& LoadMain() {
         frmHalvard& main = MainWindow();
         main.dbsService().setListenPort(0);
+        main.RemoteAccessPort = 0;
         main.Load();
         return main;
     }
