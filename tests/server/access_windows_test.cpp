@@ -17,18 +17,10 @@ namespace corvane {
 namespace {
 
 using test::Exchange;
+using test::RecordingTarget;
 using test::Reply;
 using test::ScriptedPeer;
 using test::WaitFor;
-
-class RecordingTarget : public DABServiceTarget {
-  public:
-    std::vector<std::string> calls;
-    void BounceSetDLS(const std::string& text) override { calls.push_back("SetDLS " + text); }
-    void BounceClearDLS(const std::string& text) override { calls.push_back("ClearDLS " + text); }
-    void BounceClientLogin() override { calls.push_back("ClientLogin"); }
-    void BounceClientTerminate() override { calls.push_back("ClientTerminate"); }
-};
 
 class AccessWindowsTest : public test::StartupTest {
   protected:

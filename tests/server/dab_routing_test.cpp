@@ -12,23 +12,15 @@
 #include "platform/clock.h"
 #include "server/DABServiceRouting.h"
 #include "server/frmDABLog.h"
+#include "tests/server/remotetest.h"
 #include "tests/support/tcppeer.h"
 
 namespace corvane {
 namespace {
 
+using test::RecordingTarget;
 using test::ScriptedPeer;
 using test::WaitFor;
-
-// A log window's pass-on operations, recorded.
-class RecordingTarget : public DABServiceTarget {
-  public:
-    std::vector<std::string> calls;
-    void BounceSetDLS(const std::string& text) override { calls.push_back("SetDLS " + text); }
-    void BounceClearDLS(const std::string& text) override { calls.push_back("ClearDLS " + text); }
-    void BounceClientLogin() override { calls.push_back("ClientLogin"); }
-    void BounceClientTerminate() override { calls.push_back("ClientTerminate"); }
-};
 
 // Logs 1 "Morning", 2 "Morning" (a second log of that name), 3 "Evening" and 4 "Night" (a log
 // without a window); log 5 does not exist.

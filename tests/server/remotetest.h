@@ -1,5 +1,5 @@
-// Fixtures of the remote-control tests: a server with scripted logs and passwords, and a window
-// listening on an ephemeral port of 127.0.0.1.
+// Fixtures of the remote-control and DAB routing tests: a server with scripted logs, the stored
+// passwords, replies of the remote-control protocol and a log window's recorded pass-ons.
 #pragma once
 
 #include <memory>
@@ -65,6 +65,16 @@ class FakeRemoteHost : public RemoteAccessHost {
 
   private:
     void Report(const std::string& text) { SendRemoteAccessMessage(window, text); }
+};
+
+// A log window's pass-on operations, recorded.
+class RecordingTarget : public DABServiceTarget {
+  public:
+    std::vector<std::string> calls;
+    void BounceSetDLS(const std::string& text) override { calls.push_back("SetDLS " + text); }
+    void BounceClearDLS(const std::string& text) override { calls.push_back("ClearDLS " + text); }
+    void BounceClientLogin() override { calls.push_back("ClientLogin"); }
+    void BounceClientTerminate() override { calls.push_back("ClientTerminate"); }
 };
 
 // Stores the passwords as the options window does: the lock password "Secret" (upper-cased
