@@ -12,15 +12,6 @@ namespace corvane {
 
 namespace {
 
-// The log settings file's reader comes with the log settings; until then a log keeps its
-// built-in settings.
-template <typename Log>
-void LoadLogSettings(Log& log, const std::string& folder) {
-    if constexpr (requires { log.LoadFromFile(folder); }) {
-        log.LoadFromFile(folder);
-    }
-}
-
 // Log numbers are 16-bit.
 constexpr int32_t kMostLogs = 32767;
 
@@ -43,6 +34,10 @@ bool clsLogList::HasKey(const std::string& key) const {
     return std::any_of(logs_.begin(), logs_.end(), [&key](const Entry& e) { return e.key == key; });
 }
 
+void clsLogList::Insert(const clsLog& log) {
+    Add(log.Copy());
+}
+
 clsLog* clsLogList::item(int16_t index) const {
     if (index < 1 || index > Count()) {
         return nullptr;
@@ -54,6 +49,14 @@ void clsLogList::Clear() {
     while (!logs_.empty()) {
         logs_.pop_back();
     }
+}
+
+std::unique_ptr<clsLogList> clsLogList::Copy() const {
+    auto copy = std::make_unique<clsLogList>();
+    for (const Entry& e : logs_) {
+        copy->Add(e.log->Copy(), e.key);
+    }
+    return copy;
 }
 
 void LoadLogList(clsLogList& list, const std::string& serverIni) {
@@ -72,7 +75,7 @@ void LoadLogList(clsLogList& list, const std::string& serverIni) {
                 continue;
             }
             folder = log->Stream().logPath();
-            LoadLogSettings(*log, folder);
+            log->LoadFromFile(folder);
             std::string key = log->Name();
             if (list.HasKey(key)) {
                 key += " (" + std::to_string(i) + ")";

@@ -17,12 +17,16 @@ class clsLogList {
     void Add(std::unique_ptr<clsLog> log);
     void Add(std::unique_ptr<clsLog> log, const std::string& key);
     bool HasKey(const std::string& key) const;
+    // Adds a copy of the log (clsLog::Copy) under the key of the copy's name.
+    void Insert(const clsLog& log);
 
     int32_t Count() const { return static_cast<int32_t>(logs_.size()); }
     // The log at the 1-based position; nullptr below 1 or above Count.
     clsLog* item(int16_t index) const;
     // Removes every log, from the last to the first.
     void Clear();
+    // A new list holding a copy of every log, in order, under the same keys.
+    std::unique_ptr<clsLogList> Copy() const;
 
     // for-each over the logs in order.
     auto begin() const { return logs_.begin(); }

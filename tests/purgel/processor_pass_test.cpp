@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "common/CopyDataLink.h"
+#include "common/clsAudioFormat.h"
 #include "common/progress.h"
 #include "platform/profile.h"
 #include "tests/purgel/processor.h"
@@ -326,6 +327,55 @@ TEST_F(Pass, TheTimersRunAWholePassAndAShutdownAfterIt) {
     EXPECT_EQ(sent, (Strings{"ACTIVE1", "IDLE", "IDLE"}));
     EXPECT_EQ(test::Names(log.day(37122)), Strings{"3712202AA.WAV"});
     EXPECT_EQ(test::ReadWithSndfile(wav).rate, 11025);
+    EXPECT_EQ(log.EventValue("3712202AA", "Actiondates", "ArchiveAudioAt"), "-1");
+}
+
+TEST_F(Pass, EachLogWorksWithItsOwnSettings) {
+    // A log of 12 segments an hour, archived at 22.05 kHz, named in its settings file.
+    LogFolder log;
+    const std::string settingsFile = log.path() + "/Corvane.ini";
+    platform::WritePrivateProfileString("General", "Name", "Studio", settingsFile);
+    platform::WritePrivateProfileString("General", "Version", "3.0", settingsFile);
+    platform::WritePrivateProfileString("LogSettings", "SegmentsPerHour", "12", settingsFile);
+    clsAudioFormat archive;
+    archive.BuildFormat(22050, 1, 17);
+    archive.SaveToFile(log.path() + "/Corvane1.fmt");
+    log.WriteEventFile("3712201AA", "3712205AA", "3712410AA", "3712410AA");
+    const std::string wav = log.Put(log.day(37122), "3712201AA.WAV", test::PcmWavBytes(8000, 1, 2));
+    // A second log of the same name is kept too.
+    LogFolder twin;
+    platform::WritePrivateProfileString("General", "Name", "Studio", twin.path() + "/Corvane.ini");
+    WriteServerIni({log.path(), twin.path()});
+    auto form = Start();
+    ASSERT_EQ(form->LogList().Count(), 2);
+    EXPECT_TRUE(form->LogList().HasKey("Studio"));
+    EXPECT_TRUE(form->LogList().HasKey("Studio (2)"));
+    EXPECT_EQ(test::LabelText(*form, "lblCurrentLog"), "Studio");
+    BuildLists(*form, 1);
+    form->tmrPrepareLists_Timer();
+    EXPECT_EQ(form->ArchiveFileTotal(), 12);  // the event file names no count: the log's own
+    RunPass(*form);
+    const test::SndView sound = test::ReadWithSndfile(wav);
+    EXPECT_EQ(sound.rate, 22050);
+    EXPECT_EQ(sent, (Strings{"ACTIVE1", "ACTIVE2", "IDLE"}));
+}
+
+TEST_F(Pass, AFlatLayoutLogKeepsItsAudioInTheAudioFolder) {
+    LogFolder log;
+    platform::WritePrivateProfileString("General", "Version", "2.5", log.path() + "/Corvane.ini");
+    log.WriteEventFile("3712201AA", "-1", "3712210AA", "3712410AA");
+    log.WriteEventFile("3712202AA", "3712205AA", "3712410AA", "3712410AA");
+    log.Put(log.audio(), "3712201AA.WAV");
+    log.Put(log.audio(), "3712201AB.WAV");
+    const std::string wav = log.Put(log.audio(), "3712202AA.WAV", test::PcmWavBytes(8000, 1, 2));
+    log.Put(log.day(37122), "3712201AC.WAV");  // not where this log keeps audio
+    WriteServerIni({log.path()});
+    auto form = Start();
+    EXPECT_TRUE(form->LogList().item(1)->IsV2Log());
+    RunPass(*form);
+    EXPECT_EQ(test::Names(log.audio()), (Strings{"37122", "3712202AA.WAV"}));
+    EXPECT_EQ(test::ReadWithSndfile(wav).rate, 11025);
+    EXPECT_EQ(log.EventValue("3712201AA", "Actiondates", "DeleteAudioAt"), "-1");
     EXPECT_EQ(log.EventValue("3712202AA", "Actiondates", "ArchiveAudioAt"), "-1");
 }
 

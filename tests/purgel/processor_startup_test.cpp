@@ -86,6 +86,17 @@ TEST(LogList, KeysAreTheLogsNamesAndUnique) {
     list.Add(std::move(third), "Studio (2)");
     EXPECT_EQ(list.Count(), 2);
     EXPECT_TRUE(list.HasKey("Studio (2)"));
+    const std::unique_ptr<clsLogList> copy = list.Copy();
+    ASSERT_EQ(copy->Count(), 2);
+    EXPECT_NE(copy->item(1), list.item(1));
+    EXPECT_EQ(copy->item(2)->Name(), "Studio");
+    EXPECT_TRUE(copy->HasKey("Studio (2)"));
+    clsLog other;
+    other.setName("Booth");
+    list.Insert(other);
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_NE(list.item(3), &other);
+    EXPECT_EQ(list.item(3)->Name(), "Booth");
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
 }
