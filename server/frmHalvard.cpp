@@ -21,7 +21,7 @@
 #include "hardware/HardwareUnitsLineTable.h"
 #include "hardware/frmHardwareManager.h"
 #include "platform/profile.h"
-#include "server/DABServiceRouting.h"
+#include "server/ServerAccessWindows.h"
 #include "server/ServerLogHost.h"
 #include "server/ServerSettings.h"
 #include "server/frmLogControl.h"
@@ -62,7 +62,10 @@ frmHalvard::frmHalvard()
     : RemoteAccessPort(frmRemoteAccess::kRemotePort),
       logHost_(std::make_unique<ServerLogHost>()),
       lineTable_(std::make_unique<HardwareUnitsLineTable>()),
-      heartbeat_(std::make_unique<ServerHeartbeatLines>(tmrSlowHWPulse)) {
+      heartbeat_(std::make_unique<ServerHeartbeatLines>(tmrSlowHWPulse)),
+      access_(std::make_unique<ServerAccessWindows>(
+          *this, [](int16_t) -> DABServiceTarget* { return nullptr; })),
+      dbsService_(&access_->DABEvents()) {
     setObjectName(QStringLiteral("frmHalvard"));
     ServerValues& values = Server();
     values.BufferRatio = kDefaultBufferRatio;
@@ -148,7 +151,7 @@ frmHalvard::~frmHalvard() {
     SetHardwareLogFolders({});
     dbsService_.EndListen();
     dbsService_.TerminateConnections();
-    remoteAccess_.reset();
+    access_->UnloadRemoteAccess();
     capture_.reset();
     delete updateNotice_.data();
     frmSplash::Unload();
@@ -170,9 +173,9 @@ void frmHalvard::setbAllowRemoteAccess(bool allow) {
     }
     allowRemoteAccess_ = allow;
     if (allow) {
-        LoadRemoteAccess();
+        access_->LoadRemoteAccess(RemoteAccessPort);
     } else {
-        UnloadRemoteAccess();
+        access_->UnloadRemoteAccess();
     }
     mnuFileViewRemote_->setVisible(allow);
     WriteGeneralFlag("AllowRemoteAccess", allow);
@@ -260,7 +263,7 @@ void frmHalvard::FillMonitorBuffer(int16_t /*logNum*/, const uint8_t* /*pBuffer*
 void frmHalvard::UpdateMonitorList() {}
 
 void frmHalvard::SendRemoteAccessMessage(const std::string& text) {
-    corvane::SendRemoteAccessMessage(remoteAccess_.get(), text);
+    access_->SendRemoteAccessMessage(text);
 }
 
 // ---- Errors ----

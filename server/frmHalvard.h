@@ -18,7 +18,6 @@
 #include "dablink/DABServer.h"
 #include "platform/clock.h"
 #include "server/CaptureDistribution.h"
-#include "server/RemoteAccessHost.h"
 
 class QAction;
 class QCheckBox;
@@ -33,9 +32,8 @@ class HardwareUnitsLineTable;
 class ServerHeartbeatLines;
 class ServerLogHost;
 class clsLog;
-class frmDABLog;
+class ServerAccessWindows;
 class frmErrMsg;
-class frmRemoteAccess;
 class frmLogControl;
 class frmPrintPreview;
 
@@ -84,10 +82,8 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
     GwavePlay& gldMonitor() { return gldMonitor_; }
     HWndGrab& grbPurgelStatus() { return *grbPurgelStatus_; }
     CEmailSettings& EmailSettings() { return emailSettings_; }
-    // The remote-control window while it is loaded (it listens); else nullptr.
-    frmRemoteAccess* RemoteAccess() const { return remoteAccess_.get(); }
-    // The DAB transaction log window while it is loaded; else nullptr.
-    frmDABLog* DABLog() const;
+    // The remote-control and DAB transaction log windows with the DAB server's routing.
+    ServerAccessWindows& AccessWindows() { return *access_; }
     // The port the remote-control window listens on when it loads.
     int32_t RemoteAccessPort;
 
@@ -131,19 +127,6 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
 
   private:
     friend frmHalvard& MainWindow();
-    // The logs and the error window as the remote-control window sees them.
-    class RemoteHost : public RemoteAccessHost {
-      public:
-        explicit RemoteHost(frmHalvard& main) : main_(main) {}
-        int16_t GetLogCount() const override;
-        std::optional<RemoteLogState> LogState(int16_t logNum) const override;
-        void StartLog(int16_t logNum) override;
-        void StopLog(int16_t logNum) override;
-        void DisplayError(const clsQVErr& err) override;
-
-      private:
-        frmHalvard& main_;
-    };
 
     // The creation: calibration defaults, e-mail settings, controls, the services the log
     // classes and the error window reach.
@@ -182,9 +165,6 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
     void ApplySimpleMDI() {}
     void ArrangeMainLayout(bool /*bMove*/) {}
     void InitialiseMonitor() {}
-    void LoadRemoteAccess();
-    void UnloadRemoteAccess();
-    void LoadDABLog();
     // The operator's configuration of a log being added or reconfigured; false when cancelled.
     bool ConfigureLog(int16_t /*iLogNum*/, bool /*bExisting*/) { return true; }
 
@@ -195,6 +175,7 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
     std::unique_ptr<HardwareUnitsLineTable> lineTable_;
     std::unique_ptr<ServerHeartbeatLines> heartbeat_;
     CEmailSettings emailSettings_;
+    std::unique_ptr<ServerAccessWindows> access_;
     DABServer dbsService_;
     GwavePlay gldMonitor_;
     std::unique_ptr<CaptureDistribution> capture_;
@@ -208,9 +189,6 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
     QAction* mnuDirectorySep_ = nullptr;
     QMenu* mnuWindow_ = nullptr;
     QLabel* stbPanels_[4] = {};
-    std::unique_ptr<RemoteHost> remoteHost_;
-    std::unique_ptr<frmRemoteAccess> remoteAccess_;
-    QPointer<frmDABLog> dabLog_;
     QPointer<frmErrMsg> errMsg_;
     QPointer<frmPrintPreview> updateNotice_;
 

@@ -24,6 +24,7 @@
 #include "platform/profile.h"
 #include "platform/rounding.h"
 #include "platform/wave.h"
+#include "server/ServerAccessWindows.h"
 #include "server/ServerSettings.h"
 #include "server/SettingsDialogs.h"
 #include "server/StartupValues.h"
@@ -340,7 +341,7 @@ void frmHalvard::ArmAutoLock() {
     LastActivityTime = platform::Now();
     tmrAutolock.start();
     if (allowRemoteAccess_) {
-        LoadRemoteAccess();
+        access_->LoadRemoteAccess(RemoteAccessPort);
     }
 }
 
@@ -351,7 +352,7 @@ void frmHalvard::ConfigureDABServices() {
         DABLoggingOn = log != nullptr && log->DABEnabled();
     }
     if (DABLoggingOn) {
-        LoadDABLog();
+        access_->DABLog();
     }
     mnuFileDABLog_->setVisible(DABLoggingOn);
 }

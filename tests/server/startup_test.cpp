@@ -14,6 +14,7 @@
 #include "logengine/clsLog.h"
 #include "platform/copydata.h"
 #include "platform/process.h"
+#include "server/ServerAccessWindows.h"
 #include "server/frmLogControl.h"
 #include "server/frmRemoteAccess.h"
 #include "tests/server/startuptest.h"
@@ -190,7 +191,7 @@ TEST_F(LoadTest, ARemoteControlPortAlreadyTakenIsShownAndTheServerGoesOnWithout)
     main.dbsService().setListenPort(0);
     main.RemoteAccessPort = taken.serverPort();
     main.Load();
-    EXPECT_EQ(main.RemoteAccess(), nullptr);
+    EXPECT_EQ(main.AccessWindows().RemoteAccess(), nullptr);
     EXPECT_TRUE(ErrorShown("The remote control server could not listen on port"));
     EXPECT_TRUE(main.GetLog(1)->Stream().Running);
 }
@@ -237,8 +238,8 @@ TEST_F(LoadTest, TheWindowTakesItsStoredPositionAndFormSettings) {
     EXPECT_EQ(main.pos(), QPoint(200, 100));
     EXPECT_TRUE(main.bAllowRemoteAccess());
     EXPECT_TRUE(main.mnuFileViewRemote()->isVisible());
-    ASSERT_NE(main.RemoteAccess(), nullptr);
-    EXPECT_NE(main.RemoteAccess()->LocalPort(), 0);
+    ASSERT_NE(main.AccessWindows().RemoteAccess(), nullptr);
+    EXPECT_NE(main.AccessWindows().RemoteAccess()->LocalPort(), 0);
     EXPECT_TRUE(main.bLockMonitor());
     EXPECT_FALSE(main.bUseSimpleMDI());
     EXPECT_TRUE(GetUseSetupWizard());
