@@ -1,8 +1,6 @@
 // The log processor's start minute and its manual start.
 #include "settings/LogProcessorStart.h"
 
-#include <cmath>
-
 #include "common/FileHelpers.h"
 #include "common/ProcessHelpers.h"
 #include "common/ServerSettingsFile.h"
@@ -10,8 +8,8 @@
 #include "logengine/clsStream.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
-#include "platform/rounding.h"
 #include "platform/vbval.h"
+#include "settings/FieldNumbers.h"
 #include "settings/OptionsHost.h"
 
 namespace corvane {
@@ -47,11 +45,8 @@ bool StartMinuteAcceptable(const std::string& text) {
 }
 
 int32_t StartMinuteToStore(const std::string& text) {
-    const double value = RoundHalfEven(Val(text));
-    if (!std::isfinite(value) || value < INT16_MIN || value > INT16_MAX) {
-        return -1;
-    }
-    return static_cast<int32_t>(value);
+    int16_t minute = 0;
+    return WholeNumber16(text, minute) ? minute : -1;
 }
 
 std::string ProgramLauncher::ProgramPath() {

@@ -31,12 +31,12 @@
 #include "platform/cp1252.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
-#include "platform/rounding.h"
 #include "platform/syscolor.h"
 #include "platform/vbstr.h"
 #include "platform/vbval.h"
 #include "settings/AutoLogon.h"
 #include "settings/FieldColours.h"
+#include "settings/FieldNumbers.h"
 #include "settings/LogProcessorStart.h"
 #include "settings/OptionsHost.h"
 #include "settings/RemoteAccessPage.h"
@@ -107,14 +107,9 @@ std::string Text(const QLineEdit* box) {
     return ToCp1252(box->text());
 }
 
-// The field's number as a 16-bit whole number (halves to even); false when it does not fit.
+// The field's number as a 16-bit whole number; false when it does not fit.
 bool WholeNumber(const QLineEdit* box, int16_t& value) {
-    const double number = RoundHalfEven(Val(Text(box)));
-    if (!std::isfinite(number) || number < INT16_MIN || number > INT16_MAX) {
-        return false;
-    }
-    value = static_cast<int16_t>(number);
-    return true;
+    return WholeNumber16(Text(box), value);
 }
 
 // The shortest decimal text that reads back as the same single-precision value.
