@@ -2,7 +2,6 @@
 // a scripted operator and a scripted text source on 127.0.0.1 against the real logs.
 #include <gtest/gtest.h>
 
-#include <QTcpServer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +15,6 @@
 namespace corvane {
 namespace {
 
-using test::Exchange;
 using test::RecordingTarget;
 using test::Reply;
 using test::ScriptedPeer;
@@ -24,10 +22,13 @@ using test::WaitFor;
 
 class AccessWindowsTest : public test::StartupTest {
   protected:
-    // Log 1 records from device 1, log 2's input is off, log 3 has no device.
-    frmHalvard& LoadServer() {
-        WriteIni("[General]\r\nLogCount=3\r\n" + LogSection(1, 1, true, false) +
+    // Log 1 records from device 1, log 2's input is off, log 3 has no device; the remote-control
+    // window listens on a port of the system's choosing when remote access is allowed.
+    frmHalvard& LoadServer(bool allowRemote = false) {
+        WriteIni(std::string("[General]\r\nLogCount=3\r\nAllowRemoteAccess=") +
+                 (allowRemote ? "1" : "0") + "\r\n" + LogSection(1, 1, true, false) +
                  LogSection(2, 1, false, false) + LogSection(3, 0, true, false));
+        MainWindow().RemoteAccessPort = 0;
         frmHalvard& main = LoadMain();
         EXPECT_EQ(main.GetLogCount(), 3);
         return main;
@@ -41,10 +42,9 @@ class AccessWindowsTest : public test::StartupTest {
 };
 
 TEST_F(AccessWindowsTest, TheRemoteOperatorControlsTheServersLogs) {
-    frmHalvard& main = LoadServer();
     test::StorePasswords(true, true, false);
-    ServerAccessWindows access(main, {});
-    access.LoadRemoteAccess(0);
+    frmHalvard& main = LoadServer(true);
+    ServerAccessWindows& access = main.AccessWindows();
     ASSERT_NE(access.RemoteAccess(), nullptr);
     EXPECT_EQ(access.RemoteAccess()->parentWidget(), &main);
 
@@ -66,7 +66,7 @@ TEST_F(AccessWindowsTest, TheRemoteOperatorControlsTheServersLogs) {
                      Reply({"Cannot start - There is no wavein device set for this logger"})));
     EXPECT_FALSE(main.GetLog(3)->Stream().Running);
 
-    access.SendRemoteAccessMessage("Log 1 started");
+    main.SendRemoteAccessMessage("Log 1 started");
     ASSERT_TRUE(peer.WaitReceivedEnding(Reply({"Log 1 started"})));
 
     const std::string day = test::ReadFile(
@@ -79,16 +79,24 @@ TEST_F(AccessWindowsTest, TheRemoteOperatorControlsTheServersLogs) {
     EXPECT_TRUE(peer.WaitClosed());
 }
 
-TEST_F(AccessWindowsTest, ATakenPortGoesToTheErrorWindowAndTheServerGoesOn) {
+TEST_F(AccessWindowsTest, TheServersTextServerRecordsItsEventsInTheTransactionLog) {
     frmHalvard& main = LoadServer();
-    QTcpServer taken;
-    ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
-    ServerAccessWindows access(main, {});
-    access.LoadRemoteAccess(taken.serverPort());
-    EXPECT_EQ(access.RemoteAccess(), nullptr);
-    EXPECT_TRUE(ErrorShown("Address in use")) << ErrorText();
-    access.mnuFileViewRemote_Click();  // nothing to show
-    access.SendRemoteAccessMessage("Log 1 started");
+    DABServer& server = main.dbsService();
+    const std::string service = main.GetLog(1)->Name();
+    ASSERT_TRUE(server.AddService(service, "pw", service));
+    ScriptedPeer source(server.BoundPort());
+    source.Send("SERVICE " + service + "\rPASSWORD pw\rSET_DLS Line one\rSET_DLS Line two\r");
+    ASSERT_TRUE(source.WaitLines(3));
+
+    ASSERT_TRUE(main.AccessWindows().DABLogLoaded());
+    const std::string file = test::ReadFile(
+        program.file("DAB Access Logs/" + main.AccessWindows().DABLog().LogDay() + ".log"));
+    const size_t one = file.find("Set DLS Text for service " + service + " set to: Line one\r\n");
+    const size_t two = file.find("Set DLS Text for service " + service + " set to: Line two\r\n");
+    ASSERT_NE(one, std::string::npos) << file;
+    ASSERT_NE(two, std::string::npos) << file;
+    EXPECT_LT(one, two);
+    EXPECT_NE(file.find(") logged into service " + service + "\r\n"), std::string::npos) << file;
 }
 
 TEST_F(AccessWindowsTest, DABEventsReachTheLogOfTheServiceAndTheTransactionLog) {
