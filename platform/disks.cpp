@@ -174,11 +174,15 @@ std::vector<Drive> MountedDrives() {
     return drives;
 }
 
-int32_t DriveTypeOfPath(const std::string& path) {
+namespace {
+
+// The mount that holds the path (a path that does not exist yet: its nearest existing parent);
+// false when nothing holds it.
+bool MountOfPath(const std::string& path, MountEntry& mount) {
     const std::string existing = NearestExisting(path);
     struct stat st {};
     if (existing.empty() || ::stat(existing.c_str(), &st) != 0) {
-        return drivetype::NoRootDir;
+        return false;
     }
     const std::string device =
         std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
@@ -198,10 +202,26 @@ int32_t DriveTypeOfPath(const std::string& path) {
         }
     }
     if (best == nullptr) {
+        return false;
+    }
+    mount = *best;
+    return true;
+}
+
+}  // namespace
+
+int32_t DriveTypeOfPath(const std::string& path) {
+    MountEntry mount;
+    if (!MountOfPath(path, mount)) {
         return drivetype::NoRootDir;
     }
-    const bool blockDevice = best->source.rfind("/dev/", 0) == 0;
-    return DriveTypeOf(best->fsType, blockDevice && IsRemovableDevice(best->device));
+    const bool blockDevice = mount.source.rfind("/dev/", 0) == 0;
+    return DriveTypeOf(mount.fsType, blockDevice && IsRemovableDevice(mount.device));
+}
+
+std::string MountPointOfPath(const std::string& path) {
+    MountEntry mount;
+    return MountOfPath(path, mount) ? mount.mountPoint : std::string();
 }
 
 }  // namespace corvane::platform

@@ -58,4 +58,8 @@ std::vector<Drive> MountedDrives();
 // nearest existing parent); Unknown for kernel file systems, NoRootDir when nothing holds it.
 int32_t DriveTypeOfPath(const std::string& path);
 
+// The mount point of the file system that holds `path` (a path that does not exist yet: its
+// nearest existing parent), the Linux form of a path's drive; "" when nothing holds it.
+std::string MountPointOfPath(const std::string& path);
+
 }  // namespace corvane::platform

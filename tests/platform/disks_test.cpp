@@ -61,5 +61,18 @@ TEST(Disks, RealMountsAndSizes) {
     EXPECT_EQ(later.total, space.total);
 }
 
+TEST(Disks, MountPointOfAPath) {
+    test::TempDir dir;
+    const std::string mount = MountPointOfPath(dir.path());
+    ASSERT_FALSE(mount.empty());
+    // The mount point lies above the (resolved) folder, and a folder not made yet has the mount
+    // of its nearest existing parent.
+    const std::string resolved = std::filesystem::canonical(dir.path()).string();
+    EXPECT_EQ(resolved.rfind(mount == "/" ? "/" : mount, 0), 0u) << mount << " " << resolved;
+    EXPECT_EQ(MountPointOfPath(dir.file("not/made/yet")), mount);
+    EXPECT_EQ(MountPointOfPath("/"), "/");
+    EXPECT_EQ(MountPointOfPath(""), MountPointOfPath("."));
+}
+
 }  // namespace
 }  // namespace corvane::platform
