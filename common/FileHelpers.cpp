@@ -27,10 +27,6 @@ size_t LastSeparator(const std::string& path) {
     return path.find_last_of("\\/");
 }
 
-bool IsNetworkPath(const std::string& path) {
-    return path.rfind("\\\\", 0) == 0;
-}
-
 bool StatOf(const std::string& path, struct stat& st) {
     return !path.empty() && !IsNetworkPath(path) && ::stat(path.c_str(), &st) == 0;
 }
@@ -85,6 +81,10 @@ int32_t MakeLocalPath(const std::string& path) {
 }
 
 }  // namespace
+
+bool IsNetworkPath(const std::string& path) {
+    return path.rfind("\\\\", 0) == 0;
+}
 
 std::string GetFileNameFromPath(const std::string& path) {
     const size_t sep = LastSeparator(path);

@@ -14,6 +14,9 @@ std::string GetFolderFromPath(const std::string& path);
 std::string RemoveExtension(const std::string& name);
 std::string GetFileTitle(const std::string& path);
 
+// True for a path in the universal naming form (\\computer\share\...).
+bool IsNetworkPath(const std::string& path);
+
 // The file's length in bytes; -1 when it is not a file that can be examined.
 double GetFileLength(const std::string& path);
 // True when the path names an existing folder or file (traced).

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/DiskHelpers.h"
+#include "common/FileHelpers.h"
 #include "platform/cp1252.h"
 #include "platform/disks.h"
 #include "platform/numtext.h"
@@ -29,10 +30,6 @@ int16_t HeldHours(double hours) {
 }
 
 }  // namespace
-
-bool IsNetworkPath(const std::string& path) {
-    return path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
-}
 
 std::string ShareRootOf(const std::string& path) {
     const size_t shareStart = path.find('\\', 2);

@@ -11,9 +11,6 @@ namespace corvane {
 
 // ---- Drives ----------------------------------------------------------------------------------
 
-// True for a path in the universal naming form (\\computer\share\...).
-bool IsNetworkPath(const std::string& path);
-
 // The share root of a network path: everything before the backslash that ends the share name
 // (\\server\share for \\server\share\Corvane\Logger1); the whole path when nothing follows the
 // share name.

@@ -2,6 +2,7 @@
 // the fit command, the capacity scale and period labels.
 #include <gtest/gtest.h>
 
+#include "common/FileHelpers.h"
 #include "platform/disks.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"

@@ -1,0 +1,161 @@
+// The wizard's finish.
+#include "wizard/WizardSettingsStore.h"
+
+#include "common/Corvane_API.h"
+#include "common/DirectoryFile.h"
+#include "common/FileHelpers.h"
+#include "common/ServerSettingsFile.h"
+#include "hardware/HardwareSettings.h"
+#include "logengine/clsLog.h"
+#include "platform/folders.h"
+#include "platform/linetext.h"
+#include "platform/profile.h"
+#include "platform/vbstr.h"
+
+namespace corvane {
+
+namespace {
+
+void WriteKey(const std::string& file, const std::string& section, const std::string& key,
+              const std::string& value) {
+    // A failed write is not detected: the save goes on with the next key.
+    platform::WritePrivateProfileString(section, key, value, file);
+}
+
+std::string UnitSection(int16_t unit) {
+    return "Hardware" + std::to_string(unit);
+}
+
+// A line description as a line of an ini file holds it.
+std::string StoredDescription(const std::string& description) {
+    return Trim(ReplaceControlChars(description));
+}
+
+// The units written: 1, 2, 3 up to the first one of type 0.
+int16_t UnitsToWrite(const WizardUnits& units) {
+    int16_t count = 0;
+    while (count < kHardwareUnitCount && units[count].CardType != cardtype::None) {
+        ++count;
+    }
+    return count;
+}
+
+// The number of lines whose descriptions and colours are stored: the card's input count.
+int16_t NamedLines(const HardwareUnit& unit) {
+    int16_t lines = 0;
+    int16_t inputs = 0;
+    int16_t outputs = 0;
+    OpenHardwareCard(unit.CardType, unit.CardBaseAddress, lines, inputs, outputs);
+    return std::min<int16_t>(inputs, kLinesPerUnit);
+}
+
+void WriteLineNames(const std::string& file, int16_t unitNumber, const HardwareUnit& unit,
+                    int16_t namedLines) {
+    for (int16_t i = 1; i <= namedLines; ++i) {
+        const HardwareLine& line = unit.Lines(i);
+        WriteKey(file, UnitSection(unitNumber), "Description" + std::to_string(i),
+                 StoredDescription(line.Description));
+        WriteKey(file, UnitSection(unitNumber), "DefaultColour" + std::to_string(i),
+                 std::to_string(line.DefaultColour));
+    }
+}
+
+void WriteServerUnits(const WizardUnits& units, int16_t unitCount) {
+    for (int16_t n = 1; n <= unitCount; ++n) {
+        const HardwareUnit& unit = units[n - 1];
+        const std::string section = UnitSection(n);
+        WriteKey(kServerSettingsFile, section, "CardType", std::to_string(unit.CardType));
+        WriteKey(kServerSettingsFile, section, "CardBaseAddress",
+                 std::to_string(unit.CardBaseAddress));
+        WriteKey(kServerSettingsFile, section, "ComPortNo", std::to_string(unit.ComPortNo));
+        for (int16_t i = 1; i <= kStoredLinesPerUnit; ++i) {
+            WriteKey(kServerSettingsFile, section, "PortType" + std::to_string(i),
+                     std::to_string(unit.Lines(i).PortType));
+            WriteKey(kServerSettingsFile, section, "PortActiveLow" + std::to_string(i),
+                     std::to_string(unit.Lines(i).PortActiveLow));
+        }
+        WriteLineNames(kServerSettingsFile, n, unit, NamedLines(unit));
+    }
+}
+
+// The line names of the units in the log's own hardware file, written once the log's folder
+// exists and its own save has written the file, so that they are not lost or overwritten.
+void WriteLogLineNames(const clsLog& log, const WizardUnits& units, int16_t unitCount) {
+    const std::string file = platform::JoinPath(log.logPath(), kLogHardwareFile);
+    for (int16_t n = 1; n <= unitCount; ++n) {
+        WriteLineNames(file, n, units[n - 1], NamedLines(units[n - 1]));
+    }
+}
+
+void WriteDirectoryEntries(const WizardSaveJob& job, const clsLog& log) {
+    const clsStream& stream = log.Stream();
+    const std::string defaultFile = DefaultDirectoryFileOf(stream.logPath());
+    if (!job.preventDefaultDirs) {
+        AddDirectoryEntry(stream.DirLogPath, log.Name(), defaultFile);
+    }
+    if (!job.dirPath.empty() && job.dirPath != defaultFile) {
+        AddDirectoryEntry(stream.DirLogPath, log.Name(), job.dirPath);
+    }
+}
+
+void SaveLog(const WizardSaveJob& job, int16_t n, int16_t unitCount) {
+    clsLog& log = job.logs(n);
+    clsStream& stream = log.Stream();
+    stream.setlogNum(n);
+    stream.setEnabled(true);
+    stream.SaveToDisk(streamsave::All);
+    RequestLogShares(log, job.requestShare);
+    sysSetupDirectories(stream.logPath(), stream.AltCommentsPath);
+    log.SaveToDisk(logsave::All);
+    if (job.setupLogNumber == 0 && job.units != nullptr) {
+        WriteLogLineNames(log, *job.units, unitCount);
+    }
+    WriteDirectoryEntries(job, log);
+    if (job.runningLog) {
+        if (clsLog* running = job.runningLog(n); running != nullptr && running != &log) {
+            running->Stream().Merge(stream);
+            running->Merge(logmerge::Settings, log);
+        }
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<clsLog> FullCopyOfLog(const clsLog& log) {
+    std::unique_ptr<clsLog> copy = log.Copy();
+    copy->setlogNum(log.logNum());
+    copy->setAltCommentLoc(log.AltCommentLoc());
+    copy->AllowClientAccess = log.AllowClientAccess;
+    copy->MinAllowedLog = log.MinAllowedLog;
+    copy->MaxAllowedLog = log.MaxAllowedLog;
+    copy->DABPassThru = log.DABPassThru;
+    copy->DABPassServiceName = log.DABPassServiceName;
+    copy->DABPassServicePassword = log.DABPassServicePassword;
+    copy->DABLogServicePassword = log.DABLogServicePassword;
+    copy->setDABPassIPAddr(log.DABPassIPAddr());
+    return copy;
+}
+
+std::string DefaultDirectoryFileOf(const std::string& logFolder) {
+    return platform::JoinPath(GetFolderFromPath(logFolder), kDirectoryFileName);
+}
+
+void SaveWizardSettings(const WizardSaveJob& job) {
+    int16_t numLogs = job.numLogs;
+    int16_t unitCount = 0;
+    if (job.setupLogNumber == 0) {
+        WriteKey(kServerSettingsFile, "DirManage", "LastDir", Trim(job.dirPath));
+        if (job.units != nullptr) {
+            unitCount = UnitsToWrite(*job.units);
+            WriteServerUnits(*job.units, unitCount);
+        }
+        WriteKey(kServerSettingsFile, "General", "LogCount", std::to_string(numLogs));
+    } else {
+        numLogs = 1;
+    }
+    for (int16_t j = 1; j <= numLogs; ++j) {
+        SaveLog(job, job.setupLogNumber == 0 ? j : job.setupLogNumber, unitCount);
+    }
+}
+
+}  // namespace corvane
