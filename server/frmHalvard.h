@@ -157,6 +157,7 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
     void StartLoggers();
     void ArmAutoLock();
     void ConfigureDABServices();
+    void CheckServerName();
     void EndStartUp();
     void ReportProblem(const std::string& text);
 

@@ -9,6 +9,7 @@
 #include "common/ProcessHelpers.h"
 #include "common/RegistryHelpers.h"
 #include "common/ServerSettingsFile.h"
+#include "common/TextHelpers.h"
 #include "common/TraceLog.h"
 #include "common/WindowHelpers.h"
 #include "common/frmErrMsg.h"
@@ -138,6 +139,7 @@ void frmHalvard::Load() {
         },
         [this] { ArmAutoLock(); },
         [this] { ConfigureDABServices(); },
+        [this] { CheckServerName(); },
         [this] { EndStartUp(); },
     };
     for (const std::function<void()>& step : steps) {
@@ -355,6 +357,22 @@ void frmHalvard::ConfigureDABServices() {
         access_->DABLog();
     }
     mnuFileDABLog_->setVisible(DABLoggingOn);
+}
+
+void frmHalvard::CheckServerName() {
+    Progress("Checking for Server Name Change");
+    const std::string computer = GetLocalComputerName();
+    const std::string stored =
+        GetRegString(platform::HKEY_LOCAL_MACHINE, kProductRegKey, "ServerName", computer);
+    if (stored != computer) {
+        for (int16_t n = 1; n <= GetLogCount(); ++n) {
+            if (clsLog* log = GetLog(n)) {
+                // A log whose paths cannot be rewritten is reported and the next one is.
+                RunStep([&] { log->ChangeServerName(stored, computer); });
+            }
+        }
+    }
+    SaveRegString(platform::HKEY_LOCAL_MACHINE, kProductRegKey, "ServerName", computer, "");
 }
 
 void frmHalvard::EndStartUp() {

@@ -38,6 +38,9 @@ void frmHalvard::AddNewLog(int16_t iLogNum, bool bExisting, bool bShowSettings) 
     if (!bExisting) {
         TraceLog("Save Logpath and Name", 5);
         log.Stream().SaveToDisk(streamsave::LogPath);
+        // The name items go into the log folder, which a new log may not have yet.
+        sysSetupDirectories(log.Stream().logPath(), log.Stream().AltCommentsPath);
+        log.SaveToDisk(logsave::Name);
     }
 
     TraceLog("Displaying form", 5);
@@ -67,6 +70,7 @@ void frmHalvard::AddNewLog(int16_t iLogNum, bool bExisting, bool bShowSettings) 
     TraceLog("Setup Folders", 5);
     sysSetupDirectories(log.Stream().logPath(), log.Stream().AltCommentsPath);
     TraceLog("Read Log (" + log.Stream().logPath() + ")", 5);
+    log.LoadFromFile(log.Stream().logPath());
     TraceLogEx("End AddNewLog", 5, trace::Outdent);
 }
 

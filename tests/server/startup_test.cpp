@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "common/RegistryHelpers.h"
+#include "common/TextHelpers.h"
 #include "hardware/HardwareAPI.h"
 #include "hardware/frmHardwareManager.h"
 #include "logengine/clsLog.h"
@@ -210,6 +211,11 @@ TEST_F(LoadTest, NoLogCountGivesANewFirstLogWithItsInputOff) {
     ASSERT_EQ(main.GetLogCount(), 1);
     EXPECT_FALSE(main.GetLog(1)->Stream().Enabled());
     EXPECT_EQ(IniValue("Log1", "LogPath"), defaultLog.folder());
+    // The new log's name items are written into its new folder, and read back.
+    EXPECT_EQ(platform::GetPrivateProfileString("General", "Name", "",
+                                                defaultLog.folder() + "/Corvane.ini"),
+              "Logger Number 1");
+    EXPECT_EQ(main.GetLog(1)->Name(), "Logger Number 1");
 }
 
 TEST_F(LoadTest, AddingALogThatHasAWindowReusesTheWindowAndReadsTheLogAgain) {
@@ -226,6 +232,32 @@ TEST_F(LoadTest, AddingALogThatHasAWindowReusesTheWindowAndReadsTheLogAgain) {
     EXPECT_EQ(window->lstLogData()->count(), 0);
     EXPECT_EQ(main.GetLog(2)->Stream().SoundCardDevNum(), 1);
     EXPECT_EQ(window->ParentForm(), &main);
+}
+
+TEST_F(LoadTest, LogSettingsAreReadFromTheLogFolderAndDABLoggingIsSetUp) {
+    WriteIni("[General]\r\nLogCount=2\r\n" + LogSection(1, 1, false, false) +
+             LogSection(2, 1, false, false));
+    std::filesystem::create_directories(LogFolder(2));
+    test::WriteFile(LogFolder(2) + "/Corvane.ini",
+                    "[General]\r\nName=Studio Two\r\n[DAB]\r\nEnabled=1\r\n");
+    frmHalvard& main = LoadMain();
+    EXPECT_EQ(main.GetLog(1)->Name(), "log1");  // no settings file: the built-in name
+    EXPECT_EQ(main.GetLog(2)->Name(), "Studio Two");
+    EXPECT_TRUE(main.DABLoggingOn);
+    EXPECT_TRUE(main.AccessWindows().DABLogLoaded());
+    EXPECT_TRUE(main.mnuFileDABLog()->isVisible());
+}
+
+TEST_F(LoadTest, AChangedComputerNameIsPutIntoTheLogsPaths) {
+    const std::string computer = GetLocalComputerName();
+    SaveRegString(platform::HKEY_LOCAL_MACHINE, kProductRegKey, "ServerName", "OLDBOX-TEST", "");
+    WriteIni("[General]\r\nLogCount=1\r\n" +
+             LogSection(1, 1, false, false, "DirLogPath=\\\\OLDBOX-TEST\\Corvane\\Logger1\r\n"));
+    frmHalvard& main = LoadMain();
+    EXPECT_EQ(main.GetLog(1)->Stream().DirLogPath, "\\\\" + computer + "\\Corvane\\Logger1");
+    EXPECT_EQ(IniValue("Log1", "DirLogPath"), "\\\\" + computer + "\\Corvane\\Logger1");
+    EXPECT_EQ(GetRegString(platform::HKEY_LOCAL_MACHINE, kProductRegKey, "ServerName", ""),
+              computer);
 }
 
 TEST_F(LoadTest, TheWindowTakesItsStoredPositionAndFormSettings) {
