@@ -233,6 +233,9 @@ void frmOptions::BuildWindow() {
     connect(cmdApply_, &QPushButton::clicked, this, &frmOptions::cmdApply_Click);
     connect(tvwCats_, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* node) { tvwCats_NodeClick(node); });
+    // Moving through the tree with the keyboard shows the categories as clicks do.
+    connect(tvwCats_, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* node) { tvwCats_NodeClick(node); });
     connect(tvwCats_, &QTreeWidget::itemCollapsed, this,
             [this](QTreeWidgetItem* node) { tvwCats_NodeClick(node); });
     connect(lvwChildNodes_, &QTreeWidget::itemDoubleClicked, this,

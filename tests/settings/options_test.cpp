@@ -128,6 +128,12 @@ TEST(Options, CategoriesShowOnePageOrTheListOfSubCategories) {
                                         QStringLiteral("fraOptSet(%1)").arg(index))})
             << key;
     }
+    auto* tree = f.Find<QTreeWidget>("tvwCats");
+    tree->setCurrentItem(w.Node("INTERFACE"));
+    QTest::keyClick(tree, Qt::Key_Down);  // the keyboard moves to "Hardware"
+    EXPECT_EQ(w.SelectedKey(), "HARDWARE");
+    EXPECT_EQ(w.CurrentPage(), list);
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"Unit 1", "Unit 2", "Unit 3"}));
 }
 
 TEST(Options, LoadShowsStoredAndRunningValues) {
