@@ -379,5 +379,23 @@ TEST_F(Pass, AFlatLayoutLogKeepsItsAudioInTheAudioFolder) {
     EXPECT_EQ(log.EventValue("3712202AA", "Actiondates", "ArchiveAudioAt"), "-1");
 }
 
+TEST_F(Pass, AnArchiveEntryWhoseAudioCannotBeSearchedStaysDue) {
+    LogFolder log;
+    log.WriteEventFile("3712201AA", "3712205AA", "3712410AA", "3712410AA");
+    log.WriteEventFile("3712301AA", "3712305AA", "3712410AA", "3712410AA");  // no audio at all
+    test::TempDir elsewhere;
+    test::WriteFile(elsewhere.file("3712201AA.WAV"), test::PcmWavBytes(8000, 1, 1));
+    fs::create_directory_symlink(elsewhere.path(), log.day(37122));
+    WriteServerIni({log.path()});
+    auto form = Start();
+    RunPass(*form);
+    const Strings lines = ServerLogLines(log);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Cannot find Audio Files 3712201AA 70"),
+              lines.end());
+    EXPECT_EQ(log.EventValue("3712201AA", "Actiondates", "ArchiveAudioAt"), "3712205AA");
+    EXPECT_EQ(log.EventValue("3712301AA", "Actiondates", "ArchiveAudioAt"), "-1");
+    EXPECT_EQ(test::ReadWithSndfile(elsewhere.file("3712201AA.WAV")).rate, 8000);
+}
+
 }  // namespace
 }  // namespace corvane
