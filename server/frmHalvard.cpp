@@ -121,6 +121,11 @@ frmHalvard::frmHalvard()
     connect(&tmrSlowHWPulse, &QTimer::timeout, this, [this] { tmrSlowHWPulse_Timer(); });
     connect(&tmrAutolock, &QTimer::timeout, this, [this] { tmrAutolock_Timer(); });
     connect(&tmrSpawnPurgel, &QTimer::timeout, this, [this] { tmrSpawnPurgel_Timer(); });
+    supervision_ = std::make_unique<LogProcessorSupervision>(DefaultSupervisionServices());
+    connect(grbPurgelStatus_, &HWndGrab::CopyDataReceived, this,
+            [this](const platform::CopyDataRecord*& lParam, int32_t& retCode) {
+                grbPurgelStatus_CopyDataReceived(lParam, retCode);
+            });
 
     SetHardwareLogsReceiver([this](int16_t& unit, int16_t& line) {
         for (frmLogControl* window : LogWindows()) {
@@ -299,7 +304,5 @@ void frmHalvard::tmrSlowHWPulse_Timer() {
 }
 
 void frmHalvard::tmrAutolock_Timer() {}
-
-void frmHalvard::tmrSpawnPurgel_Timer() {}
 
 }  // namespace corvane

@@ -17,7 +17,9 @@
 #include "common/clsQVErr.h"
 #include "dablink/DABServer.h"
 #include "platform/clock.h"
+#include "platform/copydata.h"
 #include "server/CaptureDistribution.h"
+#include "server/LogProcessorSupervision.h"
 
 class QAction;
 class QCheckBox;
@@ -115,6 +117,15 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
     void tmrAutolock_Timer();
     void tmrSpawnPurgel_Timer();
 
+    // ---- Log processor supervision ----
+    // The log that the log processor last reported working on; 0 when idle.
+    int16_t ActiveLogNumber = 0;
+    // Replaces how the supervision finds, starts and reports the log processor (tests).
+    void setSupervisionServices(SupervisionServices services);
+    // One status text of the log processor, as the copy-data receiver hands it over.
+    void HandleLogProcessorStatus(const std::string& text);
+    void grbPurgelStatus_CopyDataReceived(const platform::CopyDataRecord* lParam, int32_t& retCode);
+
     // ---- Controls and menu entries ----
     QAction* mnuFileRemoveLogs() const { return mnuFileRemoveLogs_; }
     QAction* mnuFileDABLog() const { return mnuFileDABLog_; }
@@ -170,6 +181,8 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
     bool ConfigureLog(int16_t /*iLogNum*/, bool /*bExisting*/) { return true; }
 
     frmLogControl* NewLogWindow();
+    SupervisionServices DefaultSupervisionServices();
+    std::vector<LogFolderField> OpenLogFolderFields() const;
     std::vector<frmLogControl*> LogWindows() const;
 
     std::unique_ptr<ServerLogHost> logHost_;
@@ -180,6 +193,7 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
     DABServer dbsService_;
     GwavePlay gldMonitor_;
     std::unique_ptr<CaptureDistribution> capture_;
+    std::unique_ptr<LogProcessorSupervision> supervision_;
 
     QMdiArea* mdiArea_ = nullptr;
     HWndGrab* grbPurgelStatus_ = nullptr;
@@ -203,6 +217,8 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
 frmHalvard& MainWindow();
 // The main window while it exists; else nullptr.
 frmHalvard* LoadedMainWindow();
+// The log processor's program file beside the server's program.
+std::string LogProcessorProgramPath();
 // Unloads the main window (and with it every log window); nothing when there is none.
 void UnloadMainWindow();
 

@@ -164,6 +164,9 @@ TEST_F(LoadTest, AMonitorDeviceInRangeEnablesTheMonitor) {
 }
 
 TEST_F(LoadTest, TheHeartbeatLineFlashesUnlessThePulseTimerTakesOver) {
+    // A log processor that starts, so that no failed start switches the unit's last line off.
+    test::WriteFile(program.file("purgel"), "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(program.file("purgel"), std::filesystem::perms::owner_all);
     WriteIni("[General]\r\nLogCount=1\r\n[Hardware1]\r\nCardType=3\r\nComPortNo=0\r\n" +
              LogSection(1, 1, false, false));
     {

@@ -1,0 +1,130 @@
+// The main window's supervision of the log processor and its handling of the status texts.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVariant>
+
+#include "common/CopyDataLink.h"
+#include "common/ProcessHelpers.h"
+#include "common/ServerSettingsFile.h"
+#include "common/TraceLog.h"
+#include "common/frmErrMsg.h"
+#include "hardware/HardwareAPI.h"
+#include "logengine/clsLog.h"
+#include "logengine/clsStream.h"
+#include "platform/folders.h"
+#include "server/StartupValues.h"
+#include "server/frmHalvard.h"
+#include "server/frmLogControl.h"
+#include "server/frmSplash.h"
+#include "settings/FieldColours.h"
+
+namespace corvane {
+
+std::string LogProcessorProgramPath() {
+    return platform::JoinPath(ServerProgramFolder(), kLogProcessorProgram);
+}
+
+SupervisionServices frmHalvard::DefaultSupervisionServices() {
+    SupervisionServices services;
+    services.findLogProcessor = [] {
+        return FindProcessByName(ServerProgramFolder(), kLogProcessorProgram, false);
+    };
+    services.startLogProcessor = [] {
+        ProcessInformation info;
+        const std::string settingsFile =
+            platform::JoinPath(platform::SettingsFolder(), kServerSettingsFile);
+        return RunProgramAndWait(LogProcessorProgramPath(), {settingsFile}, IDLE_PRIORITY_CLASS,
+                                 waitmode::NoWait, 4, false, info, 0) != 0;
+    };
+    services.noteInEnabledLogs = [this](const std::string& note) {
+        for (int16_t i = 1; i <= GetLogCount(); ++i) {
+            clsLog* log = GetLog(i);
+            if (log != nullptr && log->Stream().Enabled()) {
+                log->AddToEventHistory(note);
+            }
+        }
+    };
+    // The unit table read at start-up gives the line; the card is not opened again.
+    services.switchOffFailureLine = [] {
+        int16_t line = HardwareLineId(1, HardwareUnits(1).NumOutputs);
+        if (HardwareUnits(1).NumOutputs >= 1) {
+            SetHardwareLine(line, 0);
+        }
+    };
+    return services;
+}
+
+void frmHalvard::setSupervisionServices(SupervisionServices services) {
+    supervision_ = std::make_unique<LogProcessorSupervision>(std::move(services));
+}
+
+void frmHalvard::tmrSpawnPurgel_Timer() {
+    try {
+        supervision_->Pass();
+    } catch (...) {
+        DisplayError(clsQVErr::Current());
+    }
+}
+
+std::vector<LogFolderField> frmHalvard::OpenLogFolderFields() const {
+    std::vector<LogFolderField> fields;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() != QLatin1String("frmLogSettings")) {
+            continue;
+        }
+        const QVariant logNum = window->property("logNum");
+        auto* txtLogPath = window->findChild<QLineEdit*>(QStringLiteral("txtLogPath"));
+        auto* label = window->findChild<QWidget*>(QStringLiteral("Label30"));
+        if (!logNum.isValid() || txtLogPath == nullptr) {
+            continue;
+        }
+        LogFolderField field;
+        field.logNum = static_cast<int16_t>(logNum.toInt());
+        field.lock = [txtLogPath, label](const std::string& folder) {
+            SetFieldState(txtLogPath, false);
+            txtLogPath->setText(QString::fromStdString(folder));
+            if (label != nullptr) {
+                SetLabelState(label, false);
+            }
+        };
+        field.unlock = [txtLogPath, label] {
+            SetFieldState(txtLogPath, true);
+            if (label != nullptr) {
+                SetLabelState(label, true);
+            }
+        };
+        fields.push_back(std::move(field));
+    }
+    return fields;
+}
+
+void frmHalvard::HandleLogProcessorStatus(const std::string& text) {
+    TraceLog("Log processor status: " + text, 5);
+    if (frmSplash::Loaded() != nullptr) {
+        return;
+    }
+    ApplyLogProcessorStatus(
+        ParseLogProcessorStatus(text), ActiveLogNumber, OpenLogFolderFields(),
+        [this](int16_t logNum) {
+            StatusLogView view;
+            if (clsLog* log = GetLog(logNum)) {
+                view.exists = true;
+                view.running = log->Stream().Running;
+                view.logPath = log->Stream().logPath();
+            }
+            return view;
+        },
+        [this](const std::string& message) { ErrMsg().SetError(message); });
+}
+
+void frmHalvard::grbPurgelStatus_CopyDataReceived(const platform::CopyDataRecord* lParam,
+                                                  int32_t& /*retCode*/) {
+    try {
+        HandleLogProcessorStatus(ReadCopyDataString(lParam));
+    } catch (...) {
+        DisplayError(clsQVErr::Current());
+    }
+}
+
+}  // namespace corvane
