@@ -6,22 +6,9 @@
 #include "platform/folders.h"
 #include "platform/linetext.h"
 #include "platform/vbstr.h"
+#include "server/frmHalvard.h"
 
 namespace corvane {
-
-namespace {
-
-bool dabLoggingOn = false;
-
-}  // namespace
-
-bool DABLoggingOn() {
-    return dabLoggingOn;
-}
-
-void SetDABLoggingOn(bool on) {
-    dabLoggingOn = on;
-}
 
 std::string DlsLogFileName(const std::string& logFolder, const platform::ClockReading& at) {
     const std::string base = LogFileBaseName(at.day, static_cast<int16_t>(at.Hour()), 1, false);
@@ -30,7 +17,8 @@ std::string DlsLogFileName(const std::string& logFolder, const platform::ClockRe
 }
 
 void AppendDlsLog(const std::string& logFolder, const std::string& text) {
-    if (!dabLoggingOn || logFolder.empty()) {
+    const frmHalvard* main = LoadedMainWindow();
+    if (main == nullptr || !main->DABLoggingOn || logFolder.empty()) {
         return;
     }
     const platform::ClockReading now = platform::Now();

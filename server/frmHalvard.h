@@ -80,6 +80,8 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
     // ---- Members other windows use ----
     void SendRemoteAccessMessage(const std::string& text);
     void NotifyAdmin(const std::string& /*title*/, const std::string& /*message*/) {}
+    // Brings the DAB server's services and DLS logging in line with the logs' DAB settings.
+    void UpdateDABSettings() {}
     DABServer& dbsService() { return dbsService_; }
     GwavePlay& gldMonitor() { return gldMonitor_; }
     HWndGrab& grbPurgelStatus() { return *grbPurgelStatus_; }

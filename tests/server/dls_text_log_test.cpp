@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "server/DlsTextLog.h"
+#include "server/frmHalvard.h"
 #include "tests/support/testsupport.h"
 
 namespace corvane {
@@ -14,9 +15,9 @@ class DlsTextLogTest : public ::testing::Test {
   protected:
     DlsTextLogTest() {
         QDir().mkpath(QString::fromStdString(log.path() + "/DATA/DAB"));
-        SetDABLoggingOn(true);
+        MainWindow().DABLoggingOn = true;
     }
-    ~DlsTextLogTest() override { SetDABLoggingOn(false); }
+    ~DlsTextLogTest() override { UnloadMainWindow(); }
 
     std::string Dls(const std::string& base) const {
         return test::ReadFile(log.path() + "/DATA/DAB/" + base + ".DLS");
@@ -43,10 +44,13 @@ TEST_F(DlsTextLogTest, ControlCharactersBecomeSpaces) {
 }
 
 TEST_F(DlsTextLogTest, NothingWhileSwitchedOffOrWithoutFolder) {
-    SetDABLoggingOn(false);
+    MainWindow().DABLoggingOn = false;
     AppendDlsLog(log.path(), "lost");
     EXPECT_FALSE(test::FileExists(log.path() + "/DATA/DAB/4000014AA.DLS"));
-    SetDABLoggingOn(true);
+    UnloadMainWindow();
+    AppendDlsLog(log.path(), "lost");
+    EXPECT_FALSE(test::FileExists(log.path() + "/DATA/DAB/4000014AA.DLS"));
+    MainWindow().DABLoggingOn = true;
     // A missing DAB folder, or no log folder at all, loses the entry without an error.
     test::TempDir bare;
     EXPECT_NO_THROW(AppendDlsLog(bare.path(), "lost"));

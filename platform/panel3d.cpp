@@ -1,0 +1,50 @@
+// The 3-D panel painted with Qt's frame styles.
+#include "platform/panel3d.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace corvane::platform {
+
+Panel3D::Panel3D(QWidget* parent) : QFrame(parent) {
+    setLineWidth(2);
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+}
+
+void Panel3D::setCaption(const QString& caption) {
+    if (caption != caption_) {
+        caption_ = caption;
+        update();
+    }
+}
+
+void Panel3D::setBevelOuter(int16_t look) {
+    bevelOuter_ = look;
+    setFrameShadow(look == kInset ? QFrame::Sunken : QFrame::Raised);
+    update();
+}
+
+void Panel3D::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(contentsRect(), Qt::AlignCenter | Qt::TextWordWrap, caption_);
+}
+
+void Panel3D::mousePressEvent(QMouseEvent* event) {
+    pressedInside_ = event->button() == Qt::LeftButton;
+    QFrame::mousePressEvent(event);
+}
+
+void Panel3D::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = pressedInside_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    pressedInside_ = false;
+    QFrame::mouseReleaseEvent(event);
+    if (click) {
+        emit Click();
+    }
+}
+
+}  // namespace corvane::platform
