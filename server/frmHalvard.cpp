@@ -64,7 +64,8 @@ frmHalvard::frmHalvard()
       lineTable_(std::make_unique<HardwareUnitsLineTable>()),
       heartbeat_(std::make_unique<ServerHeartbeatLines>(tmrSlowHWPulse)),
       access_(std::make_unique<ServerAccessWindows>(
-          *this, [](int16_t) -> DABServiceTarget* { return nullptr; })),
+          *this,
+          [this](int16_t logNum) -> DABServiceTarget* { return GetLogControl(logNum); })),
       dbsService_(&access_->DABEvents()) {
     setObjectName(QStringLiteral("frmHalvard"));
     ServerValues& values = Server();

@@ -8,6 +8,7 @@
 #include "platform/panel3d.h"
 #include "platform/waveformat.h"
 #include "server/EventHistoryList.h"
+#include "server/ServerAccessWindows.h"
 #include "tests/server/logwindowtest.h"
 
 namespace corvane {
@@ -273,6 +274,26 @@ TEST_F(LogWindowTest, ServiceTextIsShownAndFiledInTheHoursDlsFile) {
     EXPECT_EQ(dls->PrintedLines(), (std::vector<std::string>{"Later"}));
     EXPECT_EQ(test::ReadFile(LogFolder(1) + "/DATA/DAB/4000010AA.DLS"), filed);
     EXPECT_FALSE(window.bPassThruLoggedOn());
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+using test::LogWindowTest;
+
+TEST_F(LogWindowTest, TheMainWindowsDabServerReachesTheLogOfTheService) {
+    frmLogControl& window = LoadLogs(2);
+    window.log().setName("Studio A");
+    MainWindow().GetLogControl(2)->log().setName("Studio B");
+    MainWindow().DABLoggingOn = true;
+    MainWindow().AccessWindows().DABEvents().SetDLS("Studio B", "Now on B");
+    EXPECT_TRUE(window.picDLS()->PrintedLines().empty());
+    EXPECT_EQ(MainWindow().GetLogControl(2)->picDLS()->PrintedLines(),
+              (std::vector<std::string>{"Now on B"}));
+    EXPECT_EQ(test::ReadFile(LogFolder(2) + "/DATA/DAB/4000010AA.DLS"), "100000Now on B\r\n");
 }
 
 }  // namespace
