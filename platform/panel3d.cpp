@@ -33,14 +33,12 @@ void Panel3D::paintEvent(QPaintEvent* event) {
 }
 
 void Panel3D::mousePressEvent(QMouseEvent* event) {
-    pressedInside_ = event->button() == Qt::LeftButton;
+    clicks_.Pressed(*event);
     QFrame::mousePressEvent(event);
 }
 
 void Panel3D::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = pressedInside_ && event->button() == Qt::LeftButton &&
-                       rect().contains(event->position().toPoint());
-    pressedInside_ = false;
+    const bool click = clicks_.Released(*this, *event);
     QFrame::mouseReleaseEvent(event);
     if (click) {
         emit Click();

@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "platform/clicktracker.h"
+
 namespace corvane::platform {
 
 class Panel3D : public QFrame {
@@ -34,7 +36,7 @@ class Panel3D : public QFrame {
   private:
     QString caption_;
     int16_t bevelOuter_ = kRaised;
-    bool pressedInside_ = false;
+    ClickTracker clicks_;
 };
 
 }  // namespace corvane::platform

@@ -99,14 +99,12 @@ void PictureBox::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {
-    pressedInside_ = event->button() == Qt::LeftButton;
+    clicks_.Pressed(*event);
     QWidget::mousePressEvent(event);
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = pressedInside_ && event->button() == Qt::LeftButton &&
-                       rect().contains(event->position().toPoint());
-    pressedInside_ = false;
+    const bool click = clicks_.Released(*this, *event);
     QWidget::mouseReleaseEvent(event);
     if (click) {
         emit Click();

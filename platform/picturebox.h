@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/clicktracker.h"
+
 namespace corvane::platform {
 
 class PictureBox : public QWidget {
@@ -61,7 +63,7 @@ class PictureBox : public QWidget {
     uint32_t foreColor_;
     std::vector<Box> boxes_;
     std::vector<std::string> lines_;
-    bool pressedInside_ = false;
+    ClickTracker clicks_;
 };
 
 }  // namespace corvane::platform
