@@ -64,8 +64,7 @@ frmHalvard::frmHalvard()
       lineTable_(std::make_unique<HardwareUnitsLineTable>()),
       heartbeat_(std::make_unique<ServerHeartbeatLines>(tmrSlowHWPulse)),
       access_(std::make_unique<ServerAccessWindows>(
-          *this,
-          [this](int16_t logNum) -> DABServiceTarget* { return GetLogControl(logNum); })),
+          *this, [this](int16_t logNum) -> DABServiceTarget* { return GetLogControl(logNum); })),
       dbsService_(&access_->DABEvents()) {
     setObjectName(QStringLiteral("frmHalvard"));
     ServerValues& values = Server();
@@ -81,21 +80,7 @@ frmHalvard::frmHalvard()
     mdiArea_->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(mdiArea_);
 
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("mnuFile"));
-    mnuFileRemoveLogs_ = file->addAction(QStringLiteral("Remove Logs"));
-    mnuFileRemoveLogs_->setObjectName(QStringLiteral("mnuFileRemoveLogs"));
-    mnuFileRemoveLogs_->setEnabled(false);
-    mnuDirectorySep_ = file->addSeparator();
-    mnuDirectorySep_->setObjectName(QStringLiteral("mnuDirectorySep"));
-    mnuFileViewRemote_ = file->addAction(QStringLiteral("View Remote Access Log"));
-    mnuFileViewRemote_->setObjectName(QStringLiteral("mnuFileViewRemote"));
-    mnuFileViewRemote_->setVisible(false);
-    mnuFileDABLog_ = file->addAction(QStringLiteral("View DAB Transaction Log"));
-    mnuFileDABLog_->setObjectName(QStringLiteral("mnuFileDABLog"));
-    mnuFileDABLog_->setVisible(false);
-    mnuWindow_ = menuBar()->addMenu(QStringLiteral("&Window"));
-    mnuWindow_->setObjectName(QStringLiteral("mnuWindow"));
+    BuildMenus();
 
     auto* monitorBar = addToolBar(QStringLiteral("Monitor"));
     chkMonitoring_ = new QCheckBox(QStringLiteral("Monitor"), monitorBar);
@@ -105,10 +90,17 @@ frmHalvard::frmHalvard()
 
     statusBar()->setObjectName(QStringLiteral("stbInfoBar"));
     statusBar()->setFocusPolicy(Qt::StrongFocus);
+    stbLockPicture_ = new QLabel(statusBar());
+    stbLockPicture_->setObjectName(QStringLiteral("stbLockPicture"));
+    stbLockPicture_->installEventFilter(this);
+    statusBar()->addWidget(stbLockPicture_);
     for (QLabel*& panel : stbPanels_) {
         panel = new QLabel(statusBar());
+        panel->setObjectName(QStringLiteral("stbPanel%1").arg(&panel - stbPanels_ + 1));
+        panel->installEventFilter(this);
         statusBar()->addWidget(panel, panel == stbPanels_[1] ? 1 : 0);
     }
+    ShowLockState(false);
 
     grbPurgelStatus_ = new HWndGrab(this);
     grbPurgelStatus_->setObjectName(QStringLiteral("grbPurgelStatus"));
@@ -303,7 +295,5 @@ void frmHalvard::tmrSlowHWPulse_Timer() {
         DisplayError(clsQVErr::Current());
     }
 }
-
-void frmHalvard::tmrAutolock_Timer() {}
 
 }  // namespace corvane

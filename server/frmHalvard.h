@@ -20,6 +20,7 @@
 #include "platform/copydata.h"
 #include "server/CaptureDistribution.h"
 #include "server/LogProcessorSupervision.h"
+#include "settings/OperatorActivity.h"
 
 class QAction;
 class QCheckBox;
@@ -37,9 +38,10 @@ class clsLog;
 class ServerAccessWindows;
 class frmErrMsg;
 class frmLogControl;
+class frmPassword;
 class frmPrintPreview;
 
-class frmHalvard : public QMainWindow, private CaptureLogs {
+class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureLogs {
     Q_OBJECT
 
   public:
@@ -127,6 +129,13 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
     // One status text of the log processor, as the copy-data receiver hands it over.
     void HandleLogProcessorStatus(const std::string& text);
     void grbPurgelStatus_CopyDataReceived(const platform::CopyDataRecord* lParam, int32_t& retCode);
+    // ---- System lock ----
+    // Locks, or unlocks after the lock password when one is stored.
+    void mnuFileSysLock_Click();
+    // A click on status-bar panel `index` (1 to 4): the first panel works the lock.
+    void stbInfoBar_PanelClick(int index);
+    // Sets the last activity time to now.
+    void NoteOperatorActivity() override;
 
     // ---- Controls and menu entries ----
     QAction* mnuFileRemoveLogs() const { return mnuFileRemoveLogs_; }
@@ -137,6 +146,8 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Clicks on the status-bar panels.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     friend frmHalvard& MainWindow();
@@ -162,6 +173,14 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
     void PromptForAutoLogon();
     void SetUpCapture();
     void ConfigureMenus() {}
+    // The menu bar with every entry, in display order.
+    void BuildMenus();
+    QAction* AddEntry(QMenu* menu, const char* name, const char* caption, const char* shortcut);
+    // The menu entries the system lock disables, and the lock panel's text and picture.
+    void EnableUnlockedEntries(bool enable);
+    void ShowLockState(bool locked);
+    // Asks for the lock password when one is stored; true when unlocking may go on.
+    bool PasswordAllowsUnlock();
     void SetUpHardware();
     void LoadLogs(const std::string& sIniFile);
     void EnableRemoveLogs();
@@ -179,6 +198,8 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
     void ApplySimpleMDI() {}
     void ArrangeMainLayout(bool /*bMove*/) {}
     void InitialiseMonitor() {}
+    // Rebuilds the live monitor's panel from its controls' state.
+    void RebuildMonitorPanel() {}
     // The operator's configuration of a log being added or reconfigured; false when cancelled.
     bool ConfigureLog(int16_t /*iLogNum*/, bool /*bExisting*/) { return true; }
 
@@ -205,7 +226,16 @@ class frmHalvard : public QMainWindow, private CaptureLogs {
     QAction* mnuFileDABLog_ = nullptr;
     QAction* mnuDirectorySep_ = nullptr;
     QMenu* mnuWindow_ = nullptr;
+    QMenu* mnuSettings_ = nullptr;
+    QMenu* mnuHelp_ = nullptr;
+    QAction* mnuFileAddLog_ = nullptr;
+    QAction* mnuFileSysLock_ = nullptr;
+    QAction* mnuFileDirectory_ = nullptr;
+    QAction* mnuExit_ = nullptr;
     QLabel* stbPanels_[4] = {};
+    QLabel* stbLockPicture_ = nullptr;
+    QPointer<frmPassword> password_;
+    int16_t savedMonitorCheck_ = 0;
     QPointer<frmErrMsg> errMsg_;
     QPointer<frmPrintPreview> updateNotice_;
 
