@@ -58,6 +58,12 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     void AddNewLog(int16_t iLogNum, bool bExisting, bool bShowSettings);
     // The loaded log windows are numbered 1 to GetLogCount.
     int32_t GetLogCount() const override;
+    // Asks twice, then stops the log and deletes its files, directory entry and settings; tidies
+    // LogCount and the log windows above it whatever the answers. True when it was deleted.
+    bool DeleteLog(int16_t& iLogNum);
+    void mnuFileAddLog_Click();
+    // The delete-log dialog, waited for until it closes.
+    void mnuFileRemoveLogs_Click();
     frmLogControl* GetLogControl(int16_t logNum) const;
     clsLog* GetLog(int16_t logNum) const;
 
@@ -204,6 +210,8 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     bool ConfigureLog(int16_t /*iLogNum*/, bool /*bExisting*/) { return true; }
 
     frmLogControl* NewLogWindow();
+    void UnloadLogWindow(frmLogControl* window);
+    void RemoveLogFiles(clsLog& log, const std::string& folder);
     SupervisionServices DefaultSupervisionServices();
     std::vector<LogFolderField> OpenLogFolderFields() const;
     std::vector<frmLogControl*> LogWindows() const;

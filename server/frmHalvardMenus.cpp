@@ -66,6 +66,14 @@ void frmHalvard::BuildMenus() {
     for (QMenu* menu : {file, mnuSettings_, mnuHelp_}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { NoteOperatorActivity(); });
     }
+    connect(mnuFileAddLog_, &QAction::triggered, this, [this] {
+        try {
+            mnuFileAddLog_Click();
+        } catch (...) {
+            DisplayError(clsQVErr::Current());
+        }
+    });
+    connect(mnuFileRemoveLogs_, &QAction::triggered, this, [this] { mnuFileRemoveLogs_Click(); });
     connect(mnuFileSysLock_, &QAction::triggered, this, [this] { mnuFileSysLock_Click(); });
 }
 
