@@ -82,11 +82,7 @@ frmHalvard::frmHalvard()
 
     BuildMenus();
 
-    auto* monitorBar = addToolBar(QStringLiteral("Monitor"));
-    chkMonitoring_ = new QCheckBox(QStringLiteral("Monitor"), monitorBar);
-    chkMonitoring_->setObjectName(QStringLiteral("chkMonitoring"));
-    chkMonitoring_->setEnabled(false);
-    monitorBar->addWidget(chkMonitoring_);
+    BuildMonitorPanel();
 
     statusBar()->setObjectName(QStringLiteral("stbInfoBar"));
     statusBar()->setFocusPolicy(Qt::StrongFocus);
@@ -254,11 +250,6 @@ GwaveRecord* frmHalvard::GwaveRecordOf(int32_t device) const {
 const std::vector<uint8_t>& frmHalvard::InputFormat() const {
     return capture_->ServerCaptureFormat();
 }
-
-void frmHalvard::FillMonitorBuffer(int16_t /*logNum*/, const uint8_t* /*pBuffer*/,
-                                   int32_t /*sBuffer*/) {}
-
-void frmHalvard::UpdateMonitorList() {}
 
 void frmHalvard::SendRemoteAccessMessage(const std::string& text) {
     access_->SendRemoteAccessMessage(text);

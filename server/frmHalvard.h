@@ -24,6 +24,10 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+class QSlider;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -78,6 +82,24 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     // The live monitor's buffer; nothing while no log is monitored.
     void FillMonitorBuffer(int16_t logNum, const uint8_t* pBuffer, int32_t sBuffer);
     void UpdateMonitorList();
+
+    // ---- Live monitor ----
+    // Opens the monitor output of [General] MonitorDevNum, or disables the monitor.
+    void InitialiseMonitor();
+    void EnableMonitor();
+    void DisableMonitor();
+    void chkMonitoring_Click();
+    void cboStream_Click();
+    void tmrAutoScan_Timer();
+    void tmrPlayFlash_Timer();
+    void txtTimeToListen_LostFocus();
+    void sldMonVol_Change();
+    int16_t MonitoredLogNumber() const { return monitoredLog_; }
+    QComboBox* cboStream() const { return cboStream_; }
+    QRadioButton* optMonitorAutoScan() const { return optMonitorAutoScan_; }
+    QLineEdit* txtTimeToListen() const { return txtTimeToListen_; }
+    QSlider* sldMonVol() const { return sldMonVol_; }
+    QLabel* picCurrMonitor() const { return picCurrMonitor_; }
 
     // ---- Errors ----
     // Shows the error's description in the error window.
@@ -203,9 +225,8 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     // does nothing until its window or duty exists.
     void ApplySimpleMDI() {}
     void ArrangeMainLayout(bool /*bMove*/) {}
-    void InitialiseMonitor() {}
     // Rebuilds the live monitor's panel from its controls' state.
-    void RebuildMonitorPanel() {}
+    void RebuildMonitorPanel();
     // The operator's configuration of a log being added or reconfigured; false when cancelled.
     bool ConfigureLog(int16_t /*iLogNum*/, bool /*bExisting*/) { return true; }
 
@@ -213,6 +234,9 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     void UnloadLogWindow(frmLogControl* window);
     void RemoveLogFiles(clsLog& log, const std::string& folder);
     SupervisionServices DefaultSupervisionServices();
+    void BuildMonitorPanel();
+    void SetupMonitorPanel();
+    void SetMonitorControlsOff();
     std::vector<LogFolderField> OpenLogFolderFields() const;
     std::vector<frmLogControl*> LogWindows() const;
 
@@ -229,6 +253,15 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     QMdiArea* mdiArea_ = nullptr;
     HWndGrab* grbPurgelStatus_ = nullptr;
     QCheckBox* chkMonitoring_ = nullptr;
+    QRadioButton* optMonitorAutoScan_ = nullptr;
+    QLineEdit* txtTimeToListen_ = nullptr;
+    QLabel* Label1_ = nullptr;
+    QRadioButton* optMonitorSelectLog_ = nullptr;
+    QComboBox* cboStream_ = nullptr;
+    QLabel* picCurrMonitor_ = nullptr;
+    QSlider* sldMonVol_ = nullptr;
+    int16_t monitoredLog_ = 0;
+    bool flashToggle_ = false;
     QAction* mnuFileRemoveLogs_ = nullptr;
     QAction* mnuFileViewRemote_ = nullptr;
     QAction* mnuFileDABLog_ = nullptr;
