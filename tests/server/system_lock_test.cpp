@@ -160,14 +160,21 @@ TEST_F(SystemLockTest, LockMonitorGreysAndRestoresTheMonitorBox) {
         main.setbLockMonitor(true);
         main.gldMonitor().setWaveDeviceNumber(device);
         box->setEnabled(true);
-        box->setChecked(true);
+        {
+            // Checked as while a log recorded (none records here).
+            const QSignalBlocker block(box);
+            box->setChecked(true);
+        }
         main.mnuFileSysLock_Click();
         EXPECT_FALSE(box->isEnabled());
         // The monitor panel's rebuild clears the box of a disabled monitor.
         box->setChecked(false);
         main.mnuFileSysLock_Click();
-        EXPECT_TRUE(box->isChecked());
         EXPECT_EQ(box->isEnabled(), device >= 1);
+        // The restored box is kept while the monitor is unusable; a usable monitor with no
+        // recording log (none records here) is switched off again as the panel is rebuilt.
+        EXPECT_EQ(box->isChecked(), device < 1);
+        EXPECT_FALSE(main.Monitoring);
     }
     main.setbLockMonitor(false);
     box->setEnabled(true);
