@@ -156,7 +156,8 @@ frmHalvard::~frmHalvard() {
 
 void frmHalvard::closeEvent(QCloseEvent* event) {
     event->accept();
-    QCoreApplication::quit();
+    // The program ends with its main window, whatever other windows are open.
+    QCoreApplication::exit(0);
 }
 
 // ---- Properties ----

@@ -2,14 +2,17 @@
 #include <QApplication>
 
 #include "platform/appinfo.h"
+#include "platform/termsignals.h"
 #include "server/Main.h"
 #include "server/frmHalvard.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     corvane::platform::SetApp(corvane::HalvardAppInfo());
-    // Every log stops and closes its files before the program ends.
+    // Every log stops and closes its files before the program ends, also when the system asks
+    // the program to end.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { corvane::UnloadMainWindow(); });
+    corvane::platform::QuitOnTerminationSignals();
     corvane::Main();
     if (corvane::LoadedMainWindow() == nullptr) {
         return 0;

@@ -1,0 +1,12 @@
+// Ending a program's event loop when the system asks the program to end (SIGTERM, SIGINT,
+// SIGHUP), so that it closes its files the way it does when its window is closed.
+#pragma once
+
+namespace corvane::platform {
+
+// From now on each of those signals makes the running Qt event loop quit, once the signal
+// reaches the main thread. Call it once, with the application object alive; later calls do
+// nothing.
+void QuitOnTerminationSignals();
+
+}  // namespace corvane::platform
