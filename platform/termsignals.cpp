@@ -13,6 +13,7 @@ namespace corvane::platform {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+bool requested = false;
 
 // Only what is safe in a signal handler: one write to the pipe.
 void OnSignal(int) {
@@ -32,6 +33,7 @@ void QuitOnTerminationSignals() {
         char bytes[16];
         while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
         }
+        requested = true;
         // Not quit(): windows that refuse to close (the error window only hides) would stop it.
         QCoreApplication::exit(0);
     });
@@ -42,6 +44,10 @@ void QuitOnTerminationSignals() {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         ::sigaction(sig, &action, nullptr);
     }
+}
+
+bool TerminationRequested() {
+    return requested;
 }
 
 }  // namespace corvane::platform

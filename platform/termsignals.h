@@ -9,4 +9,9 @@ namespace corvane::platform {
 // nothing.
 void QuitOnTerminationSignals();
 
+// True once such a signal has reached the main thread. A signal that comes before the event loop
+// runs (while the program starts up) cannot end that loop: the program asks this before it
+// enters it.
+bool TerminationRequested();
+
 }  // namespace corvane::platform

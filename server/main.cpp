@@ -17,5 +17,9 @@ int main(int argc, char** argv) {
     if (corvane::LoadedMainWindow() == nullptr) {
         return 0;
     }
+    if (corvane::platform::TerminationRequested()) {
+        corvane::UnloadMainWindow();
+        return 0;
+    }
     return app.exec();
 }
