@@ -2,7 +2,10 @@
 // back-end, recorded message boxes, a folder for the logs, and the main window unloaded after.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QPlainTextEdit>
 #include <filesystem>
@@ -24,23 +27,39 @@
 namespace corvane::test {
 
 // A start-up without logs makes a new first log in its default folder on the fixed drive with
-// the most free space: a folder this test made there goes again at its end.
+// the most free space: a folder this test made there goes again at its end. Test processes that
+// run at the same time take turns, so that none takes another's new folder for one that was there
+// before it started.
 class DefaultLogFolderGuard {
   public:
-    DefaultLogFolderGuard() : folder_(DefaultLogFolder(1)), existed_(FileExists(folder_)) {}
-    ~DefaultLogFolderGuard() {
-        if (existed_ || !FileExists(folder_)) {
-            return;
+    DefaultLogFolderGuard() {
+        const std::string lock =
+            std::filesystem::temp_directory_path() / "corvane-default-log.lock";
+        lockFd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (lockFd_ >= 0) {
+            ::flock(lockFd_, LOCK_EX);
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-        std::filesystem::remove(std::filesystem::path(folder_).parent_path(), ignored);
+        folder_ = DefaultLogFolder(1);
+        existed_ = FileExists(folder_);
     }
+    ~DefaultLogFolderGuard() {
+        if (!existed_ && FileExists(folder_)) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
+            std::filesystem::remove(std::filesystem::path(folder_).parent_path(), ignored);
+        }
+        if (lockFd_ >= 0) {
+            ::close(lockFd_);
+        }
+    }
+    DefaultLogFolderGuard(const DefaultLogFolderGuard&) = delete;
+    DefaultLogFolderGuard& operator=(const DefaultLogFolderGuard&) = delete;
     const std::string& folder() const { return folder_; }
 
   private:
+    int lockFd_ = -1;
     std::string folder_;
-    bool existed_;
+    bool existed_ = false;
 };
 
 class StartupTest : public ServerTest {
