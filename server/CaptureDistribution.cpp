@@ -126,6 +126,14 @@ bool CaptureDistribution::HasDistributionBuffer(int32_t device) const {
            !buffers_[static_cast<size_t>(device)].empty();
 }
 
+void CaptureDistribution::StopCapture() {
+    for (const std::unique_ptr<GwaveRecord>& control : controls_) {
+        if (control) {
+            control->StopGlidewave();
+        }
+    }
+}
+
 void CaptureDistribution::FreeDistributionBuffers() {
     for (std::vector<uint8_t>& buffer : buffers_) {
         ReleaseBlock(buffer);

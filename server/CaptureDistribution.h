@@ -64,6 +64,8 @@ class CaptureDistribution {
     // Bytes of each distribution buffer; 0 while there is none.
     int32_t DistributionBufferSize() const { return bufferSize_; }
     bool HasDistributionBuffer(int32_t device) const;
+    // Stops every capture control, so that no hand-over comes any more.
+    void StopCapture();
     // Gives the distribution buffers back; hand-overs are then refused.
     void FreeDistributionBuffers();
 

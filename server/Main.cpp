@@ -57,6 +57,7 @@ void Main() {
     frmHalvard& main = MainWindow();
     main.Load();
     if (Startup().QuitFlag) {
+        main.UnloadForm();
         UnloadMainWindow();
         Startup().QuitFlag = false;
         return;

@@ -154,12 +154,6 @@ frmHalvard::~frmHalvard() {
     }
 }
 
-void frmHalvard::closeEvent(QCloseEvent* event) {
-    event->accept();
-    // The program ends with its main window, whatever other windows are open.
-    QCoreApplication::exit(0);
-}
-
 // ---- Properties ----
 
 void frmHalvard::setbAllowRemoteAccess(bool allow) {

@@ -165,6 +165,24 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     // Sets the last activity time to now.
     void NoteOperatorActivity() override;
 
+    // ---- Shutdown ----
+    // How a close came about; the lock refuses only the first two.
+    static constexpr int16_t kUnloadCloseBox = 0;
+    static constexpr int16_t kUnloadByCode = 1;
+    static constexpr int16_t kUnloadSystemShutdown = 2;
+    static constexpr int16_t kUnloadTaskManager = 3;
+    // Closes the window as its close box does.
+    void mnuExit_Click();
+    // The close questions: false (the window stays and everything runs on) while the system is
+    // locked or when the operator keeps recording logs running.
+    bool QueryUnload(int16_t unloadMode);
+    // Stops the timers, services, monitor and capture, saves the position and calibration unless
+    // the quit flag is set, tells the log processor to end (not from a refused second instance)
+    // and unloads every other window. Runs once; later calls do nothing.
+    void UnloadForm();
+    // Set by the load when another instance already runs.
+    bool RefusedSecondInstance = false;
+
     // ---- Controls and menu entries ----
     QAction* mnuFileRemoveLogs() const { return mnuFileRemoveLogs_; }
     QAction* mnuFileDABLog() const { return mnuFileDABLog_; }
@@ -220,6 +238,8 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     void CheckServerName();
     void EndStartUp();
     void ReportProblem(const std::string& text);
+    void SaveExitValues();
+    void UnloadOtherWindows();
 
     // The pieces of other windows and of the main window's other duties that start-up runs; each
     // does nothing until its window or duty exists.
@@ -280,6 +300,7 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     QPointer<frmErrMsg> errMsg_;
     QPointer<frmPrintPreview> updateNotice_;
 
+    bool unloaded_ = false;
     bool allowRemoteAccess_ = false;
     bool lockMonitor_ = false;
     bool useSimpleMDI_ = false;
@@ -294,5 +315,8 @@ frmHalvard* LoadedMainWindow();
 std::string LogProcessorProgramPath();
 // Unloads the main window (and with it every log window); nothing when there is none.
 void UnloadMainWindow();
+// The end of the program without questions (the event loop ended, or the system asked the
+// program to end): the main window's unload, then the window itself.
+void EndServer();
 
 }  // namespace corvane

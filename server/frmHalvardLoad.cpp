@@ -95,6 +95,7 @@ void frmHalvard::Load() {
         Trace("CORVANE FAILED TO RUN TWICE");
         Trace("");
         MsgBox("Corvane Server is already running", mb::OKOnly);
+        RefusedSecondInstance = true;
         Startup().QuitFlag = true;
         TraceLogEx("Exit Form_Load: second instance", 5, trace::Outdent);
         return;

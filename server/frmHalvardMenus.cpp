@@ -75,6 +75,7 @@ void frmHalvard::BuildMenus() {
     });
     connect(mnuFileRemoveLogs_, &QAction::triggered, this, [this] { mnuFileRemoveLogs_Click(); });
     connect(mnuFileSysLock_, &QAction::triggered, this, [this] { mnuFileSysLock_Click(); });
+    connect(mnuExit_, &QAction::triggered, this, [this] { mnuExit_Click(); });
 }
 
 }  // namespace corvane

@@ -11,14 +11,14 @@ int main(int argc, char** argv) {
     corvane::platform::SetApp(corvane::HalvardAppInfo());
     // Every log stops and closes its files before the program ends, also when the system asks
     // the program to end.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { corvane::UnloadMainWindow(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { corvane::EndServer(); });
     corvane::platform::QuitOnTerminationSignals();
     corvane::Main();
     if (corvane::LoadedMainWindow() == nullptr) {
         return 0;
     }
     if (corvane::platform::TerminationRequested()) {
-        corvane::UnloadMainWindow();
+        corvane::EndServer();
         return 0;
     }
     return app.exec();

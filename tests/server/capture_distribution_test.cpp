@@ -243,6 +243,26 @@ TEST_F(DistributionTest, ADeviceIsCapturedWhileAnyRegisteredLogUsesIt) {
     EXPECT_EQ(distribution.Control(2)->Status(), statusTerminated);
 }
 
+TEST_F(DistributionTest, StoppingTheCaptureEndsEveryDeviceBeforeItsBufferIsFreed) {
+    SetUpDefaults();
+    FakeLog a(1), b(2);
+    Add(1, a);
+    Add(2, b);
+    distribution.RegisterLog(1, 1);
+    distribution.RegisterLog(2, 2);
+    ASSERT_EQ(distribution.Control(2)->Status(), statusRunning);
+    distribution.StopCapture();
+    EXPECT_EQ(distribution.Control(1)->Status(), statusTerminated);
+    EXPECT_EQ(distribution.Control(2)->Status(), statusTerminated);
+    EXPECT_EQ(wave.in(), nullptr);  // no device is open to hand anything over
+    distribution.FreeDistributionBuffers();
+    EXPECT_FALSE(distribution.HasDistributionBuffer(1));
+    // The logs' own stop afterwards finds the devices stopped and reports nothing.
+    distribution.UnRegisterLog(1);
+    distribution.UnRegisterLog(2);
+    EXPECT_TRUE(lines.empty());
+}
+
 TEST_F(DistributionTest, BadRegistrationsChangeNothing) {
     SetUpDefaults();
     FakeLog a(1);
