@@ -208,6 +208,23 @@ std::string CardTypeCaption(int32_t cardType) {
     }
 }
 
+const char* CardTypeListName(int32_t cardType) {
+    switch (cardType) {
+        case cardtype::Single8255:
+            return "Single 8255";
+        case cardtype::Dual8255:
+            return "Dual 8255";
+        case cardtype::SerialBox:
+            return "Serial Port";
+        case cardtype::DriverCard:
+            return "PCI 1750";
+        case cardtype::Joystick:
+            return "Joystick Port";
+        default:
+            return "";
+    }
+}
+
 bool SetHardwareLine(int16_t& lineId, int32_t action) {
     int16_t unit = 0;
     int16_t line = 0;

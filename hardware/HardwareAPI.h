@@ -77,6 +77,9 @@ bool IsProgrammablePortBoard(int32_t boardId);
 
 // What the hardware manager shows behind a unit's number for its card type (" : Disabled", ...).
 std::string CardTypeCaption(int32_t cardType);
+// The type name that unit lists show in brackets behind a unit's number ("PCI 1750"); "" for
+// type 0 and unknown types.
+const char* CardTypeListName(int32_t cardType);
 
 // Action 0 off, 1 on, 2 on and flashing (the heartbeat), 3 on for one second; 0 to 2 end a
 // pending pulse, and 0, 1 and 3 the flashing. A unit of type 0 keeps the line as it is. Every log
