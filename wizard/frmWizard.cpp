@@ -15,9 +15,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "common/DiskHelpers.h"
+#include "common/WindowHelpers.h"
 #include "common/clsQVErr.h"
 #include "hardware/HardwareAPI.h"
 #include "logengine/clsLog.h"
@@ -651,6 +653,13 @@ bool frmWizard::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && watched == txtInput_ && txtInput_->isVisible()) {
         txtInput_LostFocus();
         return false;
+    }
+    if (event->type() == QEvent::FocusIn && watched != txtInput_) {
+        // Text fields select their whole text when they get the focus (after the click that
+        // gave it has placed the cursor).
+        if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
+            QTimer::singleShot(0, edit, [edit] { SelectAllText(edit); });
+        }
     }
     if (event->type() == QEvent::FocusIn && watched == txtDescription_) {
         keyPreview_ = false;

@@ -228,6 +228,18 @@ TEST_F(WizardFlow, KeysOfTheWindow) {
     EXPECT_TRUE(wizard.isVisible());
 }
 
+TEST_F(WizardFlow, TextFieldsSelectTheirTextOnFocus) {
+    Open();
+    NextUntil(page::LogInfo);
+    QLineEdit* name = Edit("txtLogName");
+    name->setText(QStringLiteral("Studio"));
+    Edit("txtLogPath")->setFocus();
+    QApplication::processEvents();
+    name->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(name->selectedText(), QStringLiteral("Studio"));
+}
+
 TEST_F(WizardFlow, ClosingAfterTheFinishAsksNothing) {
     frmWizard& wizard = Open();
     NextUntil(page::LogFinished);
