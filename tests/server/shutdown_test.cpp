@@ -184,6 +184,18 @@ TEST_F(ShutdownTest, TheLogProcessorIsToldToShutDownAndItsAbsenceIsNoError) {
     EXPECT_EQ(received, std::vector<std::string>{"SHUTDOWN"});
 }
 
+TEST_F(ShutdownTest, AnEndWithoutTheWindowsCloseUnloadsWithoutQuestions) {
+    OpenLogProcessorWindow();
+    frmHalvard& main = LoadWithOneLog(true);
+    main.move(200, 100);
+    EndServer();
+    EXPECT_EQ(LoadedMainWindow(), nullptr);
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(received, std::vector<std::string>{"SHUTDOWN"});
+    EXPECT_EQ(IniValue("Position", "Left"), "3000");
+    EXPECT_EQ(wave.in(), nullptr);
+}
+
 TEST_F(ShutdownTest, TheQuitFlagSuppressesTheExitValuesButNotTheShutdownText) {
     OpenLogProcessorWindow();
     frmHalvard& main = LoadWithOneLog(false, "[Calibration]\r\nGWNumBuffers=6\r\n");
