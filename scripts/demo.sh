@@ -23,7 +23,7 @@ export CORVANE_SETTINGS_DIR="$demo/settings" CORVANE_TRACE_DIR="$demo/trace"
 mkdir -p "$CORVANE_SETTINGS_DIR" "$CORVANE_TRACE_DIR" "$demo/logs/Logger1" "$demo/logs/Logger2"
 chmod 700 "$CORVANE_SETTINGS_DIR"
 
-# The capture device list: the test tone as an extra wave-in device (device 1 after "default").
+# The capture device list: the test tone as an extra wave-in device, after the sound cards' own.
 hex=$(printf 'corvane-test:tone=1000' | od -An -tx1 | tr -s ' \n' ',' | sed 's/^,//; s/,$//')
 cat > "$CORVANE_SETTINGS_DIR/registry.reg" <<REG
 REGEDIT4
@@ -33,7 +33,11 @@ REGEDIT4
 REG
 chmod 600 "$CORVANE_SETTINGS_DIR/registry.reg"
 
+# Its number follows the capture devices of the sound cards.
 device=1
+if [[ -r /proc/asound/pcm ]]; then
+  device=$(($(grep -c capture /proc/asound/pcm || true) + 1))
+fi
 cat > "$CORVANE_SETTINGS_DIR/halvard.ini" <<INI
 [General]
 LogCount=2

@@ -1,0 +1,320 @@
+// End to end: the halvard program, offscreen, records a test-signal file into two logs through two
+// segment switches and is closed through its window; the recording is checked from the files.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sndfile.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "common/Corvane_API.h"
+#include "common/RegistryHelpers.h"
+#include "logengine/clsLog.h"
+#include "platform/process.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "platform/wave.h"
+#include "tests/support/testsupport.h"
+#include "tests/support/wavetest.h"
+
+namespace corvane {
+namespace {
+
+constexpr int kRate = 44100;
+// The input repeats frames 0 to 65535 of the sequence, so that frame n of the input, however
+// often it repeated, reads n modulo 65536 in its left channel and 7n + 3 in its right.
+constexpr size_t kFileFrames = 65536;
+constexpr int kSwitchesWanted = 2;
+
+struct Segment {
+    std::string path;
+    int channels = 0;
+    std::vector<int16_t> samples;
+};
+
+std::vector<std::string> Sorted(const std::string& folder, const QStringList& patterns,
+                                QDir::Filters filters = QDir::Files) {
+    std::vector<std::string> names;
+    for (const QString& name :
+         QDir(QString::fromStdString(folder)).entryList(patterns, filters, QDir::Name)) {
+        names.push_back(folder + "/" + name.toStdString());
+    }
+    return names;
+}
+
+// Every segment file of a log in recording order (day folders, then base names).
+std::vector<std::string> SegmentFiles(const std::string& logFolder) {
+    std::vector<std::string> files;
+    for (const std::string& day :
+         Sorted(logFolder + "/AUDIO", {"*"}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const std::string& file : Sorted(day, {"*.WAV"})) {
+            files.push_back(file);
+        }
+    }
+    return files;
+}
+
+// The lines of the log's server logs, in order.
+std::vector<std::string> ServerLogLines(const std::string& logFolder) {
+    std::vector<std::string> lines;
+    for (const std::string& file : Sorted(logFolder + "/DATA", {"*.LOG"})) {
+        const std::string text = test::ReadFile(file);
+        size_t start = 0;
+        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+            lines.push_back(text.substr(start, end - start));
+        }
+    }
+    return lines;
+}
+
+// The text of a server-log line after its date and time.
+std::string EventOf(const std::string& line) {
+    const size_t colon = line.find(':');
+    return colon != std::string::npos && colon + 7 <= line.size() ? line.substr(colon + 7)
+                                                                  : std::string();
+}
+
+int CountStarts(const std::string& logFolder) {
+    int starts = 0;
+    for (const std::string& line : ServerLogLines(logFolder)) {
+        starts += EventOf(line).rfind("Started Audio:", 0) == 0 ? 1 : 0;
+    }
+    return starts;
+}
+
+Segment ReadSegment(const std::string& path) {
+    Segment segment;
+    segment.path = path;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+    if (file == nullptr) {
+        return segment;
+    }
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16) << path;
+    EXPECT_EQ(info.samplerate, kRate) << path;
+    segment.channels = info.channels;
+    segment.samples.resize(static_cast<size_t>(info.frames * info.channels));
+    EXPECT_EQ(sf_read_short(file, segment.samples.data(),
+                            static_cast<sf_count_t>(segment.samples.size())),
+              static_cast<sf_count_t>(segment.samples.size()));
+    sf_close(file);
+    return segment;
+}
+
+uint16_t Left(uint64_t frame) {
+    return static_cast<uint16_t>(frame);
+}
+uint16_t Right(uint64_t frame) {
+    return static_cast<uint16_t>(frame * 7 + 3);
+}
+
+// Checks that the segments hold consecutive frames of the input, from whichever frame the
+// recording began with; returns the frames checked.
+uint64_t ExpectContiguousInput(const std::vector<Segment>& segments, int channels) {
+    uint64_t frame = 0;
+    bool first = true;
+    for (const Segment& s : segments) {
+        EXPECT_EQ(s.channels, channels) << s.path;
+        EXPECT_FALSE(s.samples.empty()) << s.path;
+        for (size_t i = 0; i + static_cast<size_t>(channels) <= s.samples.size();
+             i += static_cast<size_t>(channels)) {
+            const auto left = static_cast<uint16_t>(s.samples[i]);
+            if (first) {
+                frame = left;
+                first = false;
+            }
+            const bool same =
+                left == Left(frame) &&
+                (channels == 1 || static_cast<uint16_t>(s.samples[i + 1]) == Right(frame));
+            if (!same) {
+                ADD_FAILURE() << s.path << ": frame " << i / channels << " is not input frame "
+                              << frame << " (left " << left << ")";
+                return frame;
+            }
+            ++frame;
+        }
+    }
+    return frame;
+}
+
+// Ends the program, should the test stop before it has.
+struct ChildGuard {
+    pid_t pid;
+    ~ChildGuard() {
+        if (!platform::WaitForChild(pid, 0)) {
+            ::kill(pid, SIGKILL);
+            platform::WaitForChild(pid, 10000);
+        }
+    }
+};
+
+class HalvardEndToEndTest : public ::testing::Test {
+  protected:
+    std::string LogFolder(int n) const { return logs.file("Logger" + std::to_string(n)); }
+
+    // The log's own settings files: 120 segments an hour, recorded as 16-bit PCM.
+    void SeedLogFolder(int n, const std::string& name, int16_t channels) const {
+        clsLog log;
+        log.Stream().setlogPath(LogFolder(n));
+        log.setName(name);
+        log.setNumLogSegmentsPerHour(120);
+        log.SilenceDetect = false;
+        log.AudioSettings(0).BuildFormat(kRate, channels, 1);
+        ASSERT_TRUE(sysSetupDirectories(LogFolder(n), ""));
+        log.SaveToDisk(logsave::All);
+    }
+
+    std::string LogSection(int n, int32_t device, int16_t channelMode) const {
+        return "[Log" + std::to_string(n) + "]\r\nLogPath=" + LogFolder(n) +
+               "\r\nSoundCardDevNum=" + std::to_string(device) +
+               "\r\nEnabled=1\r\nAutostart=1\r\nChannelMode=" + std::to_string(channelMode) +
+               "\r\n";
+    }
+
+    test::ScopedSettingsFolder settings;
+    test::TempDir program;
+    test::TempDir logs;
+    test::TempDir input;
+};
+
+TEST_F(HalvardEndToEndTest, RecordsTwoLogsThroughSegmentSwitchesSampleForSample) {
+    // The input and the device list that names it.
+    const std::vector<uint8_t> bytes = test::SequenceAudio(0, kFileFrames, 2);
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), bytes.size());
+    const std::string wav = input.file("input.wav");
+    test::WriteWav16(wav, 2, kRate, samples);
+    platform::RegKey key;
+    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_LOCAL_MACHINE, kProductRegKey, key), 0);
+    const std::string pcm = "corvane-test:file=" + wav;
+    ASSERT_EQ(
+        platform::RegSetValue(key, "WaveInDevices", {platform::REG_MULTI_SZ, pcm + '\0' + '\0'}),
+        0);
+    const std::vector<platform::WaveDeviceInfo> devices =
+        platform::WaveDevices(platform::WaveDirection::Input);
+    ASSERT_FALSE(devices.empty());
+    ASSERT_EQ(devices.back().pcm, pcm);
+    const auto device = static_cast<int32_t>(devices.size());
+
+    // Log 1 records the left channel alone (converting its copy in place), log 2 both.
+    SeedLogFolder(1, "Mono left", 1);
+    SeedLogFolder(2, "Stereo", 2);
+    test::WriteFile(
+        settings.file("halvard.ini"),
+        "[General]\r\nLogCount=2\r\n" + LogSection(1, device, 0) + LogSection(2, device, 2));
+
+    // The program from a folder of its own, so that no other test's server counts as running.
+    const std::string halvard = program.file("halvard");
+    std::filesystem::copy_file(HALVARD_PROGRAM, halvard);
+    int err = 0;
+    // Without the auto-logon prompt, which would wait for an operator.
+    const pid_t pid = platform::SpawnProgram(halvard, {"/IGNOREAUTOLOGON"}, {}, err);
+    ASSERT_GT(pid, 0) << err;
+    const ChildGuard guard{pid};
+    bool switched = false;
+    for (int waited = 0; waited < 150000 && !switched; waited += 250) {
+        QThread::msleep(250);
+        switched = CountStarts(LogFolder(1)) > kSwitchesWanted &&
+                   CountStarts(LogFolder(2)) > kSwitchesWanted;
+        int status = 0;
+        if (platform::WaitForChild(pid, 0, &status)) {
+            FAIL() << "halvard ended early, status " << status;
+        }
+    }
+    // A segment stopped before its first hand-over leaves no file: give the last one a hand-over.
+    QThread::msleep(4000);
+    ::kill(pid, SIGTERM);
+    int status = -1;
+    ASSERT_TRUE(platform::WaitForChild(pid, 60000, &status));
+    ASSERT_TRUE(switched) << "no second segment switch";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    std::map<int, std::vector<Segment>> recorded;
+    for (int n : {1, 2}) {
+        const std::vector<std::string> files = SegmentFiles(LogFolder(n));
+        // The server log: started, one line for each segment begun, stopped.
+        std::vector<std::string> events;
+        std::string log;
+        for (const std::string& line : ServerLogLines(LogFolder(n))) {
+            events.push_back(EventOf(line));
+            log += line + "\n";
+        }
+        ASSERT_GE(files.size(), 2u) << n << "\n" << log;
+        ASSERT_GE(events.size(), files.size() + 2) << n;
+        EXPECT_EQ(events.front(), "Corvane Started") << n;
+        EXPECT_EQ(events.back(), "Corvane Stopped") << n;
+        std::vector<std::string> begun;
+        for (const std::string& e : events) {
+            if (e.rfind("Started Audio:  ", 0) == 0) {
+                begun.push_back(e.substr(16));
+            }
+        }
+        // Every segment begun has its file, unless the stop came before its first hand-over.
+        if (begun.size() == files.size() + 1 && !test::FileExists(begun.back())) {
+            begun.pop_back();
+        }
+        EXPECT_EQ(begun, files) << n << "\n" << log;
+        EXPECT_GT(begun.size(), static_cast<size_t>(kSwitchesWanted) - 1) << n;
+        for (const std::string& file : files) {
+            recorded[n].push_back(ReadSegment(file));
+        }
+        // One action file for each recorded hour, with the dates of the default keep periods.
+        std::vector<std::string> hours;
+        for (const std::string& file : files) {
+            const std::string base =
+                QFileInfo(QString::fromStdString(file)).completeBaseName().toStdString();
+            const std::string hour = HourBaseNameOf(BaseNameToLogInfo(base));
+            if (hours.empty() || hours.back() != hour) {
+                hours.push_back(hour);
+            }
+        }
+        for (const std::string& hour : hours) {
+            const std::string inf = LogFolder(n) + "/DATA/" + hour + ".INF";
+            ASSERT_TRUE(test::FileExists(inf)) << inf;
+            const clsLogInfo at = BaseNameToLogInfo(hour);
+            const auto value = [&](const char* section, const char* name) {
+                return platform::GetPrivateProfileString(section, name, "", inf);
+            };
+            EXPECT_EQ(value("Actiondates", "DeleteAudioAt"),
+                      LogInfoToBaseName(AddHoursToLogInfo(at, 1009), false));
+            EXPECT_EQ(value("Actiondates", "DeleteDataAt"),
+                      LogInfoToBaseName(AddHoursToLogInfo(at, 1009), false));
+            EXPECT_EQ(value("Actiondates", "ArchiveAudioAt"),
+                      LogInfoToBaseName(AddHoursToLogInfo(at, 97), false));
+            EXPECT_EQ(value("Segments", "numSegs"), "120");
+        }
+    }
+
+    // Sample for sample: each log holds consecutive input frames across its switches, and both
+    // logs hold the same frames (the mono log the left channel of the stereo one).
+    const uint64_t monoEnd = ExpectContiguousInput(recorded[1], 1);
+    const uint64_t stereoEnd = ExpectContiguousInput(recorded[2], 2);
+    EXPECT_EQ(monoEnd, stereoEnd);
+    ASSERT_EQ(recorded[1].size(), recorded[2].size());
+    for (size_t i = 0; i < recorded[1].size(); ++i) {
+        const std::vector<int16_t>& mono = recorded[1][i].samples;
+        const std::vector<int16_t>& stereo = recorded[2][i].samples;
+        ASSERT_EQ(mono.size() * 2, stereo.size()) << i;
+        for (size_t f = 0; f < mono.size(); ++f) {
+            if (mono[f] != stereo[2 * f]) {
+                ADD_FAILURE() << "segment " << i << " frame " << f << " differs";
+                break;
+            }
+        }
+    }
+    // Segments are cut between hand-overs (8 wave buffers of a quarter second): every segment
+    // between the first and the last holds whole hand-overs.
+    constexpr size_t kHandOverFrames = kRate / 4 * 8;
+    for (size_t i = 1; i + 1 < recorded[1].size(); ++i) {
+        EXPECT_EQ(recorded[1][i].samples.size() % kHandOverFrames, 0u) << i;
+    }
+}
+
+}  // namespace
+}  // namespace corvane
