@@ -1,5 +1,5 @@
 // End to end: the halvard program, offscreen, records a test-signal file into two logs through two
-// segment switches and is closed through its window; the recording is checked from the files.
+// segment switches and is asked by the system to end; the recording is checked from the files.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sndfile.h>
