@@ -77,23 +77,6 @@ const SegmentLength kSegmentLengths[] = {{"00:30", 120}, {"01:00", 60}, {"02:00"
                                          {"05:00", 12},  {"10:00", 6},  {"15:00", 4},
                                          {"30:00", 2},   {"60:00", 1}};
 
-const char* CardTypeName(int32_t type) {
-    switch (type) {
-        case cardtype::Single8255:
-            return "Single 8255";
-        case cardtype::Dual8255:
-            return "Dual 8255";
-        case cardtype::SerialBox:
-            return "Serial Port";
-        case cardtype::DriverCard:
-            return "PCI 1750";
-        case cardtype::Joystick:
-            return "Joystick Port";
-        default:
-            return "";
-    }
-}
-
 }  // namespace
 
 frmLogSettings::frmLogSettings(LogSettingsHost& host, QWidget* owner)
@@ -459,9 +442,9 @@ void frmLogSettings::Form_Load() {
         const int32_t type = HardwareUnits(unit).CardType;
         if (type != cardtype::None) {
             unitOfEntry_[cboCardNo_->count()] = static_cast<int16_t>(unit - 1);
-            cboCardNo_->addItem(
-                QStringLiteral("%1 (%2)").arg(unit).arg(QString::fromLatin1(CardTypeName(type))),
-                type);
+            cboCardNo_->addItem(QStringLiteral("%1 (%2)").arg(unit).arg(
+                                    QString::fromLatin1(CardTypeListName(type))),
+                                type);
         }
     }
     if (cboCardNo_->count() > 0) {
