@@ -24,9 +24,11 @@
 #include "server/ServerAccessWindows.h"
 #include "server/ServerLogHost.h"
 #include "server/ServerSettings.h"
+#include "server/ServerSupportHost.h"
 #include "server/frmLogControl.h"
 #include "server/frmRemoteAccess.h"
 #include "server/frmSplash.h"
+#include "support/frmSupportFile.h"
 
 namespace corvane {
 
@@ -131,6 +133,10 @@ frmHalvard::frmHalvard()
 }
 
 frmHalvard::~frmHalvard() {
+    // The support-file windows use the support host, which goes before the child windows do.
+    for (frmSupportFile* window : findChildren<frmSupportFile*>()) {
+        delete window;
+    }
     tmrSlowHWPulse.stop();
     tmrAutolock.stop();
     tmrSpawnPurgel.stop();
@@ -273,6 +279,7 @@ void frmHalvard::ReportProblem(const std::string& text) {
 void frmHalvard::tmrSlowHWPulse_Timer() {
     int16_t line = HeartbeatLine();
     if (line < 1) {
+        tmrSlowHWPulse.stop();
         return;
     }
     try {

@@ -38,6 +38,7 @@ class HWndGrab;
 class HardwareUnitsLineTable;
 class ServerHeartbeatLines;
 class ServerLogHost;
+class ServerSupportHost;
 class clsLog;
 class ServerAccessWindows;
 class frmErrMsg;
@@ -183,6 +184,31 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     // Set by the load when another instance already runs.
     bool RefusedSecondInstance = false;
 
+    // ---- Menu commands ----
+    // Every log's AutoStart set or cleared; nothing is written to the settings file.
+    void mnuAutoStartAll_Click();
+    void mnuAutoStartNone_Click();
+    // The remote access log and DAB transaction log windows.
+    void mnuFileViewRemote_Click();
+    void mnuFileDABLog_Click();
+    void mnuFileViewErrorLog_Click();
+    // Sets LastDir from the first enabled log when it is empty, fills the editor's table of the
+    // server's logs and runs the directory file editor modally.
+    void mnuFileDirectory_Click();
+    void mnuWindowCascade_Click();
+    void mnuWindowTileHoriz_Click();
+    void mnuWindowTileVert_Click();
+    void mnuHelpCreateSupportFile_Click();
+    // The update notes in the text viewer, waited for until it closes.
+    void mnuHelpUpdate_Click();
+    // The splash window with its OK button, waited for until it closes.
+    void mnuHelpAbout_Click();
+    // Arrangements of the log windows.
+    static constexpr int16_t kArrangeCascade = 0;
+    static constexpr int16_t kArrangeTileHorizontal = 1;
+    static constexpr int16_t kArrangeTileVertical = 2;
+    void ArrangeLogWindows(int16_t arrangement);
+
     // ---- Controls and menu entries ----
     QAction* mnuFileRemoveLogs() const { return mnuFileRemoveLogs_; }
     QAction* mnuFileDABLog() const { return mnuFileDABLog_; }
@@ -222,6 +248,11 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     // The menu bar with every entry, in display order.
     void BuildMenus();
     QAction* AddEntry(QMenu* menu, const char* name, const char* caption, const char* shortcut);
+    // Runs the command when the entry is chosen; its errors go to the error window.
+    void ConnectEntry(QAction* entry, void (frmHalvard::*command)());
+    void SetEveryAutoStart(bool autoStart);
+    // The support-file windows' view of the server, made on first use.
+    ServerSupportHost& SupportFileHost();
     // The menu entries the system lock disables, and the lock panel's text and picture.
     void EnableUnlockedEntries(bool enable);
     void ShowLockState(bool locked);
@@ -265,6 +296,7 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     std::unique_ptr<ServerHeartbeatLines> heartbeat_;
     CEmailSettings emailSettings_;
     std::unique_ptr<ServerAccessWindows> access_;
+    std::unique_ptr<ServerSupportHost> supportHost_;
     DABServer dbsService_;
     GwavePlay gldMonitor_;
     std::unique_ptr<CaptureDistribution> capture_;

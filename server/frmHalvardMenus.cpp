@@ -18,6 +18,16 @@ QAction* frmHalvard::AddEntry(QMenu* menu, const char* name, const char* caption
     return entry;
 }
 
+void frmHalvard::ConnectEntry(QAction* entry, void (frmHalvard::*command)()) {
+    connect(entry, &QAction::triggered, this, [this, command] {
+        try {
+            (this->*command)();
+        } catch (...) {
+            DisplayError(clsQVErr::Current());
+        }
+    });
+}
+
 void frmHalvard::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
@@ -66,16 +76,25 @@ void frmHalvard::BuildMenus() {
     for (QMenu* menu : {file, mnuSettings_, mnuHelp_}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { NoteOperatorActivity(); });
     }
-    connect(mnuFileAddLog_, &QAction::triggered, this, [this] {
-        try {
-            mnuFileAddLog_Click();
-        } catch (...) {
-            DisplayError(clsQVErr::Current());
-        }
-    });
-    connect(mnuFileRemoveLogs_, &QAction::triggered, this, [this] { mnuFileRemoveLogs_Click(); });
-    connect(mnuFileSysLock_, &QAction::triggered, this, [this] { mnuFileSysLock_Click(); });
-    connect(mnuExit_, &QAction::triggered, this, [this] { mnuExit_Click(); });
+    const auto entry = [this](const char* name) {
+        return findChild<QAction*>(QString::fromLatin1(name));
+    };
+    ConnectEntry(mnuFileAddLog_, &frmHalvard::mnuFileAddLog_Click);
+    ConnectEntry(mnuFileRemoveLogs_, &frmHalvard::mnuFileRemoveLogs_Click);
+    ConnectEntry(mnuFileViewRemote_, &frmHalvard::mnuFileViewRemote_Click);
+    ConnectEntry(mnuFileDABLog_, &frmHalvard::mnuFileDABLog_Click);
+    ConnectEntry(entry("mnuFileViewErrorLog"), &frmHalvard::mnuFileViewErrorLog_Click);
+    ConnectEntry(mnuFileSysLock_, &frmHalvard::mnuFileSysLock_Click);
+    ConnectEntry(mnuFileDirectory_, &frmHalvard::mnuFileDirectory_Click);
+    ConnectEntry(mnuExit_, &frmHalvard::mnuExit_Click);
+    ConnectEntry(entry("mnuAutoStartAll"), &frmHalvard::mnuAutoStartAll_Click);
+    ConnectEntry(entry("mnuAutoStartNone"), &frmHalvard::mnuAutoStartNone_Click);
+    ConnectEntry(entry("mnuWindowCascade"), &frmHalvard::mnuWindowCascade_Click);
+    ConnectEntry(entry("mnuWindowTileHoriz"), &frmHalvard::mnuWindowTileHoriz_Click);
+    ConnectEntry(entry("mnuWindowTileVert"), &frmHalvard::mnuWindowTileVert_Click);
+    ConnectEntry(entry("mnuHelpCreateSupportFile"), &frmHalvard::mnuHelpCreateSupportFile_Click);
+    ConnectEntry(entry("mnuHelpUpdate"), &frmHalvard::mnuHelpUpdate_Click);
+    ConnectEntry(entry("mnuHelpAbout"), &frmHalvard::mnuHelpAbout_Click);
 }
 
 }  // namespace corvane
