@@ -100,10 +100,11 @@ std::vector<LogFolderField> frmHalvard::OpenLogFolderFields() const {
 }
 
 void frmHalvard::HandleLogProcessorStatus(const std::string& text) {
-    TraceLog("Log processor status: " + text, 5);
     if (frmSplash::Loaded() != nullptr) {
+        TraceLog("Log processor status ignored during start-up: " + text, 5);
         return;
     }
+    TraceLog("Log processor status: " + text, 5);
     ApplyLogProcessorStatus(
         ParseLogProcessorStatus(text), ActiveLogNumber, OpenLogFolderFields(),
         [this](int16_t logNum) {
