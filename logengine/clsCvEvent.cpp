@@ -141,9 +141,11 @@ void clsCvEvent::PrepareEvent() {
 
 void clsCvEvent::CloseEvent() {
     const std::string logPath = LogPath();
-    if (audioFile_->hAudioFile() != 0) {
+    const bool wasOpen = audioFile_->hAudioFile() != 0;
+    if (wasOpen) {
         audioFile_->CloseAudioFile();
     }
+    closedAudio_ = wasOpen && audioFile_->hAudioFile() == 0 && audioFile_->lDataSize() > 0;
     if (!HourBaseFileName.empty()) {
         ActionDates dates;
         dates.archiveAudioAt = IsRecordInArchive() ? "-1" : LogInfoToBaseName(archiveLI_, false);

@@ -87,6 +87,9 @@ class clsCvEvent : private clsCvLogAudioEvents {
     void PrepareEvent();
     // Closes the file and writes the hour's action file; raises EventClosed.
     void CloseEvent();
+    // The last CloseEvent finished a file that holds audio (it was open and is now closed); a
+    // close of a file closed before, or of one that never held audio, did not.
+    bool ClosedAudio() const { return closedAudio_; }
     // The segment is recorded directly in the archive format: archiving is due in its own hour.
     bool IsRecordInArchive() const;
     // A new event with copies of the times, positions and segment file and the same values.
@@ -111,6 +114,7 @@ class clsCvEvent : private clsCvLogAudioEvents {
     clsLogInfo archiveLI_;
     clsLogInfo deleteLI_;
     clsQVErr warning_;
+    bool closedAudio_ = false;
 };
 
 }  // namespace corvane

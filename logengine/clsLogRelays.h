@@ -100,7 +100,10 @@ class clsLog::EventRelay : public clsCvEventEvents {
         }
     }
     void EventClosed() override {
-        if (Role() == kPrevious) {
+        // A switch closes the previous segment, a stop the one recording: each file that a close
+        // finished is named once, and a close of a file already closed adds nothing.
+        const int role = Role();
+        if ((role == kPrevious || role == kCurrent) && source_->ClosedAudio()) {
             log_.AddToEventHistory("Closed Audio:  " + Trim(source_->AudioFile().AudioFileName()));
         }
     }

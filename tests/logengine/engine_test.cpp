@@ -346,11 +346,12 @@ TEST_F(Engine, StopClosesWhatIsPreparedAndReleasesTheEngine) {
     owner.seen.clear();
     owner.history.clear();
     log->StopLogging();
-    const std::string previous = SegmentFile(kDay, "10CH");
+    const std::string current = SegmentFile(kDay, "11AA");
     EXPECT_EQ(owner.seen, (std::vector<std::string>{"StopRecordEngine", "StopLogging"}));
-    // The previous segment is closed a second time; the current one's close is not shown.
+    // The history names the file the stop closed, the one recording; the previous segment,
+    // closed at the switch, is not named again.
     EXPECT_EQ(owner.history,
-              (std::vector<std::string>{"Closed Audio:  " + previous, "Corvane Stopped"}));
+              (std::vector<std::string>{"Closed Audio:  " + current, "Corvane Stopped"}));
     EXPECT_FALSE(log->Stream().Running);
     EXPECT_FALSE(clsLogTestAccess::Timer(*log).Enabled());
     EXPECT_EQ(log->pLastBuffer(), nullptr);
@@ -371,6 +372,21 @@ TEST_F(Engine, StopClosesWhatIsPreparedAndReleasesTheEngine) {
     EXPECT_EQ(std::count(owner.history.begin(), owner.history.end(),
                          "Closed Audio:  " + SegmentFile(kDay, "11AA")),
               0);
+    EXPECT_EQ(std::count(owner.history.begin(), owner.history.end(),
+                         "Closed Audio:  " + SegmentFile(kDay, "11AB")),
+              1);
+}
+
+TEST_F(Engine, AStopBeforeTheNewSegmentHoldsAudioNamesNoClosedFile) {
+    StartAt1058();
+    // The hand-over at 11:00:00 still goes into 10CH; the switch after it leaves 11AA empty.
+    Run(DayTime(11, 0, 0));
+    ASSERT_EQ(log->CurrentRecordEvent().LogInf(), (clsLogInfo{kDay, 11, 1}));
+    owner.history.clear();
+    log->StopLogging();
+    EXPECT_EQ(owner.history, std::vector<std::string>{"Corvane Stopped"});
+    EXPECT_FALSE(test::FileExists(SegmentFile(kDay, "11AA")));
+    EXPECT_TRUE(test::FileExists(SegmentFile(kDay, "10CH")));
 }
 
 TEST_F(Engine, EachSegmentIsWrittenInItsOwnWriteFormat) {

@@ -100,7 +100,7 @@ TEST_F(RecordingThroughMidnight, TheFilesHoldTheInputWholeAndInOrder) {
               (std::vector<std::string>{"Prepared Audio: " + aa, "Closed Audio:  " + ch,
                                         "Started Audio:  " + aa, "Prepared Audio: " + ab,
                                         "Closed Audio:  " + aa, "Started Audio:  " + ab,
-                                        "Closed Audio:  " + aa, "Corvane Stopped"}));
+                                        "Closed Audio:  " + ab, "Corvane Stopped"}));
     // The history the owner showed is the server log's.
     EXPECT_EQ(owner.history.size(), 14u);
 

@@ -250,11 +250,17 @@ TEST_F(HalvardEndToEndTest, RecordsTwoLogsThroughSegmentSwitchesSampleForSample)
         EXPECT_EQ(events.front(), "Corvane Started") << n;
         EXPECT_EQ(events.back(), "Corvane Stopped") << n;
         std::vector<std::string> begun;
+        std::vector<std::string> closed;
         for (const std::string& e : events) {
             if (e.rfind("Started Audio:  ", 0) == 0) {
                 begun.push_back(e.substr(16));
             }
+            if (e.rfind("Closed Audio:  ", 0) == 0) {
+                closed.push_back(e.substr(15));
+            }
         }
+        // Each file is named closed once, the last one by the stop.
+        EXPECT_EQ(closed, files) << n << "\n" << log;
         // Every segment begun has its file, unless the stop came before its first hand-over.
         if (begun.size() == files.size() + 1 && !test::FileExists(begun.back())) {
             begun.pop_back();
