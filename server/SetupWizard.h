@@ -24,6 +24,13 @@ class SetupWizard {
     // Edits log `logNum` from a working copy of `log`, modally over `owner`: true when the
     // operator finished (the log's settings are then in its folder), false when cancelled.
     virtual bool EditLog(QWidget* /*owner*/, int16_t /*logNum*/, clsLog& /*log*/) { return false; }
+    // The same set-up shown not modal, owned by `owner`; returns once the wizard is hidden, the
+    // event loop served meanwhile. True only when the operator finished it.
+    virtual bool EditLogModeless(QWidget* /*owner*/, int16_t /*logNum*/, clsLog& /*log*/) {
+        return false;
+    }
+    // The disk space calculator over the running server's logs, modally over `owner`.
+    virtual void ShowDiskSpaceCalculator(QWidget* /*owner*/) {}
 };
 
 // Installs the program's wizard; nullptr restores the default. The caller keeps ownership.

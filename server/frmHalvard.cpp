@@ -22,6 +22,7 @@
 #include "hardware/frmHardwareManager.h"
 #include "platform/profile.h"
 #include "server/ServerAccessWindows.h"
+#include "server/ServerDialogHosts.h"
 #include "server/ServerLogHost.h"
 #include "server/ServerSettings.h"
 #include "server/ServerSupportHost.h"
@@ -69,6 +70,7 @@ frmHalvard::frmHalvard()
           *this, [this](int16_t logNum) -> DABServiceTarget* { return GetLogControl(logNum); })),
       dbsService_(&access_->DABEvents()) {
     setObjectName(QStringLiteral("frmHalvard"));
+    dialogHosts_ = std::make_unique<ServerDialogHosts>(*this);
     ServerValues& values = Server();
     values.BufferRatio = kDefaultBufferRatio;
     values.GWNumBuffers = kDefaultGWNumBuffers;
@@ -142,6 +144,8 @@ frmHalvard::~frmHalvard() {
     tmrSpawnPurgel.stop();
     tmrPlayFlash.stop();
     tmrAutoScan.stop();
+    // The settings windows hold hosts that go with this window's members.
+    dialogHosts_->UnloadWindows();
     // Each log window stops its log, which unregisters it here, while this window still stands.
     for (frmLogControl* window : LogWindows()) {
         delete window;

@@ -41,6 +41,7 @@ class ServerLogHost;
 class ServerSupportHost;
 class clsLog;
 class ServerAccessWindows;
+class ServerDialogHosts;
 class frmErrMsg;
 class frmLogControl;
 class frmPassword;
@@ -71,6 +72,8 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     void mnuFileRemoveLogs_Click();
     frmLogControl* GetLogControl(int16_t logNum) const;
     clsLog* GetLog(int16_t logNum) const;
+    // Set by the log settings window: true when left with Cancel, false when applied.
+    bool bLogSettingsCancelled = false;
 
     // ---- Capture ----
     void RegisterLog(int16_t iLogNum, int32_t lDevNum);
@@ -119,6 +122,12 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     CEmailSettings& EmailSettings() { return emailSettings_; }
     // The remote-control and DAB transaction log windows with the DAB server's routing.
     ServerAccessWindows& AccessWindows() { return *access_; }
+    // The options and log settings windows with the hosts they use.
+    ServerDialogHosts& DialogHosts() { return *dialogHosts_; }
+    // Settings > "&General": the options window, not modal.
+    void mnuSettingsGeneral_Click();
+    // Settings > "&Disk Space Calculator": the calculator over the server's logs, modal.
+    void mnuSettingsDSC_Click();
     // The port the remote-control window listens on when it loads.
     int32_t RemoteAccessPort;
 
@@ -278,8 +287,12 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     void ArrangeMainLayout(bool /*bMove*/) {}
     // Rebuilds the live monitor's panel from its controls' state.
     void RebuildMonitorPanel();
-    // The operator's configuration of a log being added or reconfigured; false when cancelled.
-    bool ConfigureLog(int16_t /*iLogNum*/, bool /*bExisting*/) { return true; }
+    // The operator's configuration of a log being added or reconfigured, in the set-up wizard or
+    // the log settings window; false when cancelled, the log window then removed from the top.
+    bool ConfigureLog(int16_t iLogNum, bool bExisting);
+    // The log settings window of a log, modal; false when the wait ended with it still open.
+    bool ShowLogSettingsModal(int16_t iLogNum);
+    void WriteLogCount();
 
     frmLogControl* NewLogWindow();
     void UnloadLogWindow(frmLogControl* window);
@@ -301,6 +314,7 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     GwavePlay gldMonitor_;
     std::unique_ptr<CaptureDistribution> capture_;
     std::unique_ptr<LogProcessorSupervision> supervision_;
+    std::unique_ptr<ServerDialogHosts> dialogHosts_;
 
     QMdiArea* mdiArea_ = nullptr;
     HWndGrab* grbPurgelStatus_ = nullptr;

@@ -1,14 +1,20 @@
-// The main window's log windows: loading each log at start-up and building a log's window.
+// The main window's log windows: loading each log at start-up, building a log's window and the
+// operator's configuration of a log being added.
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include "common/Corvane_API.h"
 #include "common/ServerSettingsFile.h"
 #include "common/TraceLog.h"
 #include "logengine/clsLog.h"
 #include "platform/profile.h"
+#include "server/ServerDialogHosts.h"
+#include "server/ServerSettings.h"
+#include "server/SetupWizard.h"
 #include "server/frmHalvard.h"
 #include "server/frmLogControl.h"
+#include "settings/frmLogSettings.h"
 
 namespace corvane {
 
@@ -72,6 +78,64 @@ void frmHalvard::AddNewLog(int16_t iLogNum, bool bExisting, bool bShowSettings) 
     TraceLog("Read Log (" + log.Stream().logPath() + ")", 5);
     log.LoadFromFile(log.Stream().logPath());
     TraceLogEx("End AddNewLog", 5, trace::Outdent);
+}
+
+void frmHalvard::WriteLogCount() {
+    platform::WritePrivateProfileString("General", "LogCount", std::to_string(GetLogCount()),
+                                        kServerSettingsFile);
+}
+
+bool frmHalvard::ShowLogSettingsModal(int16_t iLogNum) {
+    QPointer<frmLogSettings> form = &dialogHosts_->NewLogSettingsWindow(this, iLogNum);
+    form->setWindowModality(Qt::ApplicationModal);
+    form->exec();
+    // The wait also ends when the program ends with the window still open.
+    const bool closed = !form.isNull() && !form->isVisible();
+    delete form.data();
+    return closed;
+}
+
+bool frmHalvard::ConfigureLog(int16_t iLogNum, bool /*bExisting*/) {
+    // The settings dialogs see the new log.
+    WriteLogCount();
+    QPointer<frmLogControl> window = GetLogControl(iLogNum);
+    if (window.isNull()) {
+        return false;
+    }
+    // Taken once: the options window may change it while the wait runs.
+    const bool useWizard = GetUseSetupWizard();
+    bool cancelled = false;
+    if (useWizard) {
+        cancelled = !CurrentSetupWizard().EditLogModeless(this, iLogNum, window->log());
+    } else {
+        const bool closed = ShowLogSettingsModal(iLogNum);
+        cancelled = bLogSettingsCancelled || !closed;
+        bLogSettingsCancelled = false;
+    }
+    // Other commands ran during the wait: a server that has unloaded, or a log window that has
+    // gone, is left as it is, and LogCount is not rewritten from what remains.
+    if (unloaded_ || window.isNull()) {
+        return false;
+    }
+    if (!useWizard) {
+        clsStream& stream = window->log().Stream();
+        stream.setEnabled(!cancelled);
+        if (!cancelled) {
+            sysSetupDirectories(stream.logPath(), "");
+            stream.SaveToDisk(streamsave::All);
+        }
+    }
+    if (!cancelled) {
+        return true;
+    }
+    // Windows are removed from the top only: a log below the highest keeps its window, with its
+    // log disabled, so that the logs above it stay within LogCount.
+    if (iLogNum > 1 && iLogNum == GetLogCount()) {
+        UnloadLogWindow(window);
+    }
+    WriteLogCount();
+    ArrangeMainLayout(true);
+    return false;
 }
 
 void frmHalvard::LoadLogs(const std::string& sIniFile) {

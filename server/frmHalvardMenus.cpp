@@ -87,6 +87,8 @@ void frmHalvard::BuildMenus() {
     ConnectEntry(mnuFileSysLock_, &frmHalvard::mnuFileSysLock_Click);
     ConnectEntry(mnuFileDirectory_, &frmHalvard::mnuFileDirectory_Click);
     ConnectEntry(mnuExit_, &frmHalvard::mnuExit_Click);
+    ConnectEntry(entry("mnuSettingsGeneral"), &frmHalvard::mnuSettingsGeneral_Click);
+    ConnectEntry(entry("mnuSettingsDSC"), &frmHalvard::mnuSettingsDSC_Click);
     ConnectEntry(entry("mnuAutoStartAll"), &frmHalvard::mnuAutoStartAll_Click);
     ConnectEntry(entry("mnuAutoStartNone"), &frmHalvard::mnuAutoStartNone_Click);
     ConnectEntry(entry("mnuWindowCascade"), &frmHalvard::mnuWindowCascade_Click);

@@ -17,6 +17,7 @@
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "server/ServerAccessWindows.h"
+#include "server/ServerDialogHosts.h"
 #include "server/ServerSettings.h"
 #include "server/StartupValues.h"
 #include "server/frmHalvard.h"
@@ -125,6 +126,7 @@ void frmHalvard::SaveExitValues() {
 }
 
 void frmHalvard::UnloadOtherWindows() {
+    dialogHosts_->UnloadWindows();
     // Each log window stops its log as it goes, the last loaded first.
     std::vector<frmLogControl*> windows = LogWindows();
     std::reverse(windows.begin(), windows.end());

@@ -1,8 +1,6 @@
 // The main window's supervision of the log processor and its handling of the status texts.
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QVariant>
 
 #include "common/CopyDataLink.h"
 #include "common/ProcessHelpers.h"
@@ -13,6 +11,7 @@
 #include "logengine/clsLog.h"
 #include "logengine/clsStream.h"
 #include "platform/folders.h"
+#include "server/LogSettingsWindows.h"
 #include "server/StartupValues.h"
 #include "server/frmHalvard.h"
 #include "server/frmLogControl.h"
@@ -69,18 +68,18 @@ void frmHalvard::tmrSpawnPurgel_Timer() {
 
 std::vector<LogFolderField> frmHalvard::OpenLogFolderFields() const {
     std::vector<LogFolderField> fields;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->objectName() != QLatin1String("frmLogSettings")) {
+    for (LogSettingsForm* form : CurrentLogSettingsWindows().LoadedForms()) {
+        QWidget* window = form->Window();
+        if (window == nullptr) {
             continue;
         }
-        const QVariant logNum = window->property("logNum");
         auto* txtLogPath = window->findChild<QLineEdit*>(QStringLiteral("txtLogPath"));
         auto* label = window->findChild<QWidget*>(QStringLiteral("Label30"));
-        if (!logNum.isValid() || txtLogPath == nullptr) {
+        if (txtLogPath == nullptr) {
             continue;
         }
         LogFolderField field;
-        field.logNum = static_cast<int16_t>(logNum.toInt());
+        field.logNum = form->logNum();
         field.lock = [txtLogPath, label](const std::string& folder) {
             SetFieldState(txtLogPath, false);
             txtLogPath->setText(QString::fromStdString(folder));

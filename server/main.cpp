@@ -4,11 +4,15 @@
 #include "platform/appinfo.h"
 #include "platform/termsignals.h"
 #include "server/Main.h"
+#include "server/ServerDialogHosts.h"
 #include "server/frmHalvard.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     corvane::platform::SetApp(corvane::HalvardAppInfo());
+    // The set-up wizard, the disk space calculator and the log settings windows, for as long as
+    // the program runs.
+    corvane::ProgramDialogs dialogs;
     // Every log stops and closes its files before the program ends, also when the system asks
     // the program to end.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { corvane::EndServer(); });

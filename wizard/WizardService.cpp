@@ -1,6 +1,10 @@
 // The server's ways into the wizard and the calculator.
 #include "wizard/WizardService.h"
 
+#include <QPointer>
+#include <optional>
+
+#include "platform/waitshown.h"
 #include "wizard/frmDiskSpaceCalc.h"
 
 namespace corvane {
@@ -49,6 +53,32 @@ bool WizardService::EditLog(QWidget* owner, int16_t logNum, clsLog& log) {
     wizard.Load();
     wizard.exec();
     return wizard.Tag() != "CANCEL";
+}
+
+bool WizardService::EditLogModeless(QWidget* owner, int16_t logNum, clsLog& log) {
+    std::optional<EditedLogServer> edited;
+    WizardServices services = services_;
+    if (services.server == nullptr) {
+        edited.emplace(nullptr, logNum, log);
+        services.server = &*edited;
+    }
+    // Owned by `owner`, which may take it along while the wait runs.
+    QPointer<frmWizard> wizard = new frmWizard(owner, services);
+    try {
+        wizard->setSetupLogNumber(logNum);
+        wizard->LoadDetails(logNum, log);
+        wizard->Load();
+    } catch (...) {
+        delete wizard.data();
+        throw;
+    }
+    wizard->setWindowModality(Qt::NonModal);
+    wizard->show();
+    platform::WaitWhileShown(wizard);
+    const bool finished =
+        wizard && wizard->result() == QDialog::Accepted && wizard->Tag() != "CANCEL";
+    delete wizard.data();
+    return finished;
 }
 
 void WizardService::ShowDiskSpaceCalculator(QWidget* owner) {

@@ -9,6 +9,7 @@
 #include "platform/waveformat.h"
 #include "server/EventHistoryList.h"
 #include "server/ServerAccessWindows.h"
+#include "settings/frmLogSettings.h"
 #include "tests/server/logwindowtest.h"
 
 namespace corvane {
@@ -155,6 +156,12 @@ TEST_F(LogWindowTest, EnabledStateShowsTheUsableControlsAndTheNumberPanelLook) {
     QTest::mouseClick(panel, Qt::LeftButton);
     EXPECT_EQ(Child<QListWidget>(window, "lstLogData")->count(), 1);
     window.log().Stream().setEnabled(false);
+    // The log settings window that it opens, modal, is left with Cancel.
+    QTimer::singleShot(0, &window, [] {
+        if (auto* settings = dynamic_cast<frmLogSettings*>(QApplication::activeModalWidget())) {
+            settings->cmdCancel_Click();
+        }
+    });
     QTest::mouseClick(panel, Qt::LeftButton);
     EXPECT_EQ(Child<QListWidget>(window, "lstLogData")->count(), 0);
     EXPECT_EQ(MainWindow().GetLogCount(), 1);

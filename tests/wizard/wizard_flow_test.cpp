@@ -277,6 +277,53 @@ TEST_F(WizardFlow, EditLogFinishesIntoTheRunningLog) {
         "New");
 }
 
+// The server's logs: log 2 is `log`.
+class OneLogServer : public ServerLogs {
+  public:
+    explicit OneLogServer(clsLog& log) : log_(log) {}
+    int32_t GetLogCount() const override { return 2; }
+    clsLog* GetLog(int16_t n) const override { return n == 2 ? &log_ : nullptr; }
+
+  private:
+    clsLog& log_;
+};
+
+TEST_F(WizardFlow, EditLogModelessWaitsForTheFinishWithoutBeingModal) {
+    clsLog running;
+    running.setlogNum(2);
+    running.setName("Old");
+    running.Stream().setlogPath(dir_.file("c/log2"));
+    OneLogServer server(running);
+    server_ = &server;
+    WizardService service(Services());
+    bool modal = true;
+    QTimer lookOut;  // goes with the test
+    lookOut.setInterval(0);
+    QObject::connect(&lookOut, &QTimer::timeout, &lookOut, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* wizard = qobject_cast<frmWizard*>(window);
+            if (wizard == nullptr || !wizard->isVisible()) {
+                continue;
+            }
+            lookOut.stop();
+            modal = wizard->isModal() || QApplication::activeModalWidget() != nullptr;
+            wizard->cmdNext_Click();
+            wizard->findChild<QLineEdit*>(QStringLiteral("txtLogName"))->setText("New");
+            while (wizard->CurrentPageId() != page::Finish && wizard->isVisible()) {
+                wizard->cmdNext_Click();
+            }
+            return;
+        }
+    });
+    lookOut.start();
+    EXPECT_TRUE(service.EditLogModeless(nullptr, 2, running));
+    EXPECT_FALSE(modal);
+    EXPECT_EQ(running.Name(), "New");
+    EXPECT_EQ(
+        platform::GetPrivateProfileString("General", "Name", "", dir_.file("c/log2/Corvane.ini")),
+        "New");
+}
+
 TEST_F(WizardFlow, EditLogCancelled) {
     clsLog running;
     running.setlogNum(2);
