@@ -20,6 +20,7 @@
 #include "hardware/HardwareSettings.h"
 #include "hardware/HardwareUnitsLineTable.h"
 #include "hardware/frmHardwareManager.h"
+#include "logengine/clsLog.h"
 #include "platform/profile.h"
 #include "server/ServerAccessWindows.h"
 #include "server/ServerDialogHosts.h"
@@ -29,6 +30,7 @@
 #include "server/frmLogControl.h"
 #include "server/frmRemoteAccess.h"
 #include "server/frmSplash.h"
+#include "settings/SystemPasswords.h"
 #include "support/frmSupportFile.h"
 
 namespace corvane {
@@ -166,6 +168,23 @@ frmHalvard::~frmHalvard() {
 
 // ---- Properties ----
 
+void frmHalvard::UpdateDABSettings() {
+    mnuFileDABLog_->setVisible(false);
+    for (int16_t n = 1; n <= GetLogCount(); ++n) {
+        const clsLog* log = GetLog(n);
+        if (log == nullptr || !log->DABEnabled()) {
+            continue;
+        }
+        mnuFileDABLog_->setVisible(true);
+        // A log that gains DAB after start-up has its texts filed from then on.
+        if (!DABLoggingOn) {
+            TraceLog("DLS text logging switched on", 5);
+            DABLoggingOn = true;
+        }
+        return;
+    }
+}
+
 void frmHalvard::setbAllowRemoteAccess(bool allow) {
     if (allow == allowRemoteAccess_) {
         return;
@@ -173,10 +192,14 @@ void frmHalvard::setbAllowRemoteAccess(bool allow) {
     allowRemoteAccess_ = allow;
     if (allow) {
         access_->LoadRemoteAccess(RemoteAccessPort);
+        mnuFileViewRemote_->setVisible(true);
+        mnuDirectorySep_->setVisible(true);
     } else {
+        mnuFileViewRemote_->setVisible(false);
+        // The separator also stands above the DAB transaction log's entry.
+        mnuDirectorySep_->setVisible(DABLoggingOn);
         access_->UnloadRemoteAccess();
     }
-    mnuFileViewRemote_->setVisible(allow);
     WriteGeneralFlag("AllowRemoteAccess", allow);
 }
 
@@ -204,6 +227,18 @@ void frmHalvard::setiLockOutPeriod(int16_t minutes) {
     lockOutPeriod_ = minutes;
     platform::WritePrivateProfileString("General", "LockOutPeriod", std::to_string(minutes),
                                         kServerSettingsFile);
+}
+
+bool frmHalvard::sRemotePasswordStored() const {
+    return HasRemotePassword();
+}
+
+void frmHalvard::setsRemotePassword(const std::string& password) {
+    if (!StoreRemotePassword(password)) {
+        ReportProblem(
+            "The remote access password could not be stored; the one stored before "
+            "still applies.");
+    }
 }
 
 // ---- Logs ----

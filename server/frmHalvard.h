@@ -31,6 +31,9 @@ class QSlider;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QMoveEvent;
+class QResizeEvent;
+class QShowEvent;
 
 namespace corvane {
 
@@ -114,8 +117,9 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     // ---- Members other windows use ----
     void SendRemoteAccessMessage(const std::string& text);
     void NotifyAdmin(const std::string& /*title*/, const std::string& /*message*/) {}
-    // Brings the DAB server's services and DLS logging in line with the logs' DAB settings.
-    void UpdateDABSettings() {}
+    // Shows the DAB transaction log's menu entry while some log has DAB enabled, and switches
+    // DLS text logging on when a log gains DAB after start-up.
+    void UpdateDABSettings();
     DABServer& dbsService() { return dbsService_; }
     GwavePlay& gldMonitor() { return gldMonitor_; }
     HWndGrab& grbPurgelStatus() { return *grbPurgelStatus_; }
@@ -140,6 +144,10 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     void setbUseSimpleMDI(bool simple);
     int16_t iLockOutPeriod() const { return lockOutPeriod_; }
     void setiLockOutPeriod(int16_t minutes);
+    // The remote-access password is kept only as a salted hash: it can be replaced and checked,
+    // never read back. Every write stores; an empty password removes the stored value.
+    bool sRemotePasswordStored() const;
+    void setsRemotePassword(const std::string& password);
 
     bool Monitoring = false;
     bool DABLoggingOn = false;
@@ -225,8 +233,16 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     QAction* mnuDirectorySep() const { return mnuDirectorySep_; }
     QCheckBox* chkMonitoring() const { return chkMonitoring_; }
 
+    // ---- Layout ----
+    // Every resize: the simple mode's two widths and the status bar's stretching panel.
+    void MDIForm_Resize();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // The window system gives the window its frame once shown.
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     // Clicks on the status-bar panels.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -281,10 +297,23 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     void SaveExitValues();
     void UnloadOtherWindows();
 
+    // The window mode of bUseSimpleMDI: maximising, the Window menu, the log windows' display,
+    // the size limits and the back colour; then the layout.
+    void ApplySimpleMDI();
+    // Simple mode only: stacks the log windows and sets the size limits; then moves and sizes the
+    // whole window (bMove) or sets only its width.
+    void ArrangeMainLayout(bool bMove);
+    void AllowMaximise(bool allow);
+    // Moves and sizes the window with its frame (pixels).
+    void SetOuterGeometry(int left, int top, int width, int height);
+    void SizeStatusPanels();
+    // The window's height less its log area's (twips).
+    int32_t FrameHeightTwips() const;
+    // The frame of a shown window can differ from the one measured before (its title bar): true
+    // when the layout was then worked out again.
+    bool ArrangeForNewFrame();
     // The pieces of other windows and of the main window's other duties that start-up runs; each
     // does nothing until its window or duty exists.
-    void ApplySimpleMDI() {}
-    void ArrangeMainLayout(bool /*bMove*/) {}
     // Rebuilds the live monitor's panel from its controls' state.
     void RebuildMonitorPanel();
     // The operator's configuration of a log being added or reconfigured, in the set-up wizard or
@@ -351,6 +380,9 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     bool lockMonitor_ = false;
     bool useSimpleMDI_ = false;
     int16_t lockOutPeriod_ = 0;
+    // The frame height (twips) that the simple layout was last worked out with.
+    int32_t layoutFrameTwips_ = -1;
+    bool arranging_ = false;
 };
 
 // The program's one main window, created on first use.

@@ -61,7 +61,9 @@ class SystemLockTest : public StartupTest {
         for (const char* name : kFreeEntries) {
             EXPECT_TRUE(Entry(name)->isEnabled()) << name;
         }
-        EXPECT_TRUE(Menu("mnuWindow")->menuAction()->isEnabled());
+        // The Window menu is not locked; simple mode hides it (a hidden menu reads as disabled).
+        const QAction* window = Menu("mnuWindow")->menuAction();
+        EXPECT_TRUE(window->isEnabled() || !window->isVisible());
         EXPECT_EQ(main.GetLog(1)->LogLocked(), locked);
     }
 
