@@ -10,6 +10,7 @@
 #include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QScrollBar>
 #include <algorithm>
 #include <climits>
 
@@ -117,9 +118,13 @@ void frmHalvard::ArrangeMainLayout(bool bMove) {
     g.screenHeight = ScreenHeightTwips(*this);
     const SimpleLayout layout = ArrangeSimpleLayout(g);
 
+    // The area moves its windows as it scrolls: the stack starts at the top of its content.
+    const QPoint scrolled(mdiArea_->horizontalScrollBar()->value(),
+                          mdiArea_->verticalScrollBar()->value());
     for (int16_t n = 1; n <= count; ++n) {
         if (frmLogControl* window = GetLogControl(n)) {
-            FrameOf(window)->move(0, Pixels(layout.logTops[static_cast<size_t>(n - 1)]));
+            const QPoint at(0, Pixels(layout.logTops[static_cast<size_t>(n - 1)]));
+            FrameOf(window)->move(at - scrolled);
         }
     }
     grbPurgelStatus_->setMaxWidth(layout.maxWidth);

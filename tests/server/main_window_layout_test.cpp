@@ -86,6 +86,18 @@ TEST_F(MainWindowLayoutTest, TooManyLogsForTheScreenLeaveAMarginAndRoomForTheScr
     EXPECT_LE(main.frameGeometry().bottom(), main.screen()->geometry().bottom());
     EXPECT_EQ(LogFrame(main, 6)->pos().y(), 5 * 144 - Area(main)->verticalScrollBar()->value());
     EXPECT_EQ(main.grbPurgelStatus().MaxHeight(), FrameTwips(main) + 6 * 2160);
+
+    // A log added while the area is scrolled joins the stack, which keeps its places.
+    QScrollBar* scroll = Area(main)->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    Settle();
+    ASSERT_GT(scroll->value(), 0);
+    platform::WritePrivateProfileString("Log7", "LogPath", LogFolder(7), "halvard.ini");
+    main.AddNewLog(7, true, false);
+    Settle();
+    for (int16_t n = 1; n <= 7; ++n) {
+        EXPECT_EQ(LogFrame(main, n)->pos().y() + scroll->value(), (n - 1) * 144) << n;
+    }
 }
 
 TEST_F(MainWindowLayoutTest, WithoutLogsTheWindowIsItsFrameAlone) {
