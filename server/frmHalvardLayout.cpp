@@ -64,6 +64,12 @@ void frmHalvard::ApplySimpleMDI() {
     for (int16_t n = 1; n <= GetLogCount(); ++n) {
         if (frmLogControl* window = GetLogControl(n)) {
             window->setbUseSimpleDisplay(simple);
+            if (!simple) {
+                // The title bar comes back: the frame grows so that the log keeps its height.
+                QWidget* frame = FrameOf(window);
+                const int margins = frame->height() - window->height();
+                frame->resize(frame->width(), Pixels(kLogWindowPitch) + std::max(margins, 0));
+            }
         }
     }
     grbPurgelStatus_->setLimitWindowSize(simple);
@@ -124,7 +130,9 @@ void frmHalvard::ArrangeMainLayout(bool bMove) {
     for (int16_t n = 1; n <= count; ++n) {
         if (frmLogControl* window = GetLogControl(n)) {
             const QPoint at(0, Pixels(layout.logTops[static_cast<size_t>(n - 1)]));
-            FrameOf(window)->move(at - scrolled);
+            QWidget* frame = FrameOf(window);
+            frame->setGeometry(
+                QRect(at - scrolled, QSize(frame->width(), Pixels(kLogWindowPitch))));
         }
     }
     grbPurgelStatus_->setMaxWidth(layout.maxWidth);

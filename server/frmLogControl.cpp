@@ -296,6 +296,11 @@ void frmLogControl::setbUseSimpleDisplay(bool simple) {
     Qt::WindowFlags flags = frame->windowFlags();
     flags.setFlag(Qt::WindowSystemMenuHint, !simple);
     flags.setFlag(Qt::WindowMinimizeButtonHint, !simple);
+    // Without caption and system menu the window has no title bar: the stacked windows of the
+    // simple mode sit edge to edge.
+    if (frame != this) {
+        flags.setFlag(Qt::FramelessWindowHint, simple);
+    }
     frame->setWindowFlags(flags);
     if (frame != this) {
         frame->setWindowTitle(windowTitle());
