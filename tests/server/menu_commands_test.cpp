@@ -300,11 +300,24 @@ TEST_F(MenuCommandsTest, ErrorLogEntryShowsTheErrorWindow) {
     EXPECT_EQ(main.ErrMsg().parentWidget(), &main);
 }
 
-TEST_F(MenuCommandsTest, PulseTimerWithoutAnIOUnitSwitchesItselfOff) {
+TEST_F(MenuCommandsTest, PulseTimerTogglesTheLineEachTickAndStopsWithoutOne) {
     SaveRegDWord(platform::HKEY_LOCAL_MACHINE, kProductRegKey, "HWPulseInterval", 1000, 0);
     frmHalvard& main = LoadLogs(1);
     ASSERT_EQ(HeartbeatLine(), 0);
     EXPECT_TRUE(main.tmrSlowHWPulse.isActive());
+
+    // A serial box's heartbeat line: on for one interval, off for the next.
+    HardwareUnits(1).CardType = cardtype::SerialBox;
+    SetHeartbeatLine(HeartbeatLineOfUnit(1, cardtype::SerialBox));
+    const int16_t line = HeartbeatLine();
+    for (bool on : {true, false, true, false}) {
+        main.tmrSlowHWPulse_Timer();
+        EXPECT_EQ(GetHardwareLine(line).State, on);
+        EXPECT_TRUE(main.tmrSlowHWPulse.isActive());
+    }
+
+    // No I/O unit, so no heartbeat line: the first tick switches the timer off.
+    ResetHardwareUnits();
     main.tmrSlowHWPulse_Timer();
     EXPECT_FALSE(main.tmrSlowHWPulse.isActive());
 }
