@@ -108,6 +108,8 @@ bool frmHalvard::ConfigureLog(int16_t iLogNum, bool /*bExisting*/) {
     if (useWizard) {
         cancelled = !CurrentSetupWizard().EditLogModeless(this, iLogNum, window->log());
     } else {
+        // Only this window's answer counts, not one left by another settings window's Cancel.
+        bLogSettingsCancelled = false;
         const bool closed = ShowLogSettingsModal(iLogNum);
         cancelled = bLogSettingsCancelled || !closed;
         bLogSettingsCancelled = false;

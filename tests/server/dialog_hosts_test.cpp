@@ -183,6 +183,17 @@ TEST_F(DialogHostsTest, ACancelledNewLogLosesItsWindowAndLogCountGoesBack) {
     EXPECT_TRUE(main.DialogHosts().LogSettingsForms().empty());
 }
 
+TEST_F(DialogHostsTest, TheCloseBoxAddsTheLogWhateverAnEarlierCancelLeftInTheFlag) {
+    NewLogFolderGuard folder(2);
+    frmHalvard& main = LoadLogs(1);
+    main.bLogSettingsCancelled = true;  // as a log window's settings window leaves it on Cancel
+    WhenShown<frmLogSettings>([](frmLogSettings& window) { window.reject(); });
+    Entry(main, "mnuFileAddLog")->trigger();
+    ASSERT_EQ(main.GetLogCount(), 2);
+    EXPECT_TRUE(main.GetLog(2)->Stream().Enabled());
+    EXPECT_EQ(IniValue("Log2", "Enabled"), "1");
+}
+
 TEST_F(DialogHostsTest, AWizardCancelRemovesTheLogWindowOnlyFromTheTop) {
     struct Case {
         int16_t log;
@@ -214,6 +225,20 @@ TEST_F(DialogHostsTest, AWizardCancelRemovesTheLogWindowOnlyFromTheTop) {
         EXPECT_TRUE(main.findChildren<frmWizard*>().empty());
         UnloadMainWindow();
     }
+}
+
+TEST_F(DialogHostsTest, AServerUnloadedWhileTheWizardIsOpenKeepsLogCount) {
+    ProgramDialogs program;
+    MsgBoxRecorder answers(YesToLeavingTheWizard);
+    frmHalvard& main = LoadLogs(3);
+    SetUseSetupWizard(true);
+    WhenShown<frmWizard>([&](frmWizard& wizard) {
+        main.UnloadForm();  // as the main window's close inside the wait does
+        wizard.cmdCancel_Click();
+    });
+    main.AddNewLog(3, true, true);
+    EXPECT_EQ(main.GetLogCount(), 0);
+    EXPECT_EQ(IniValue("General", "LogCount"), "3");
 }
 
 TEST_F(DialogHostsTest, TheLogWindowOpensOneSettingsWindowThatTheLogProcessorLocks) {
