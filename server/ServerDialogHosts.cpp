@@ -6,7 +6,6 @@
 #include "server/ServerSettings.h"
 #include "server/frmHalvard.h"
 #include "server/frmLogControl.h"
-#include "settings/SystemPasswords.h"
 #include "settings/frmLogSettings.h"
 #include "settings/frmOptions.h"
 #include "wizard/WizardService.h"
@@ -47,8 +46,7 @@ void ServerOptionsHost::setiLockOutPeriod(int16_t minutes) {
     main_.setiLockOutPeriod(minutes);
 }
 void ServerOptionsHost::setsRemotePassword(const std::string& password) {
-    // Stored as the main window's property stores it: as its hash.
-    StoreRemotePassword(password);
+    main_.setsRemotePassword(password);
 }
 bool ServerOptionsHost::GetUseSetupWizard() {
     return corvane::GetUseSetupWizard();
