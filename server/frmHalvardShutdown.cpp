@@ -2,6 +2,7 @@
 // and the unload that stops everything, saves the exit values and tells the log processor.
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QThread>
 #include <algorithm>
 #include <charconv>
 #include <vector>
@@ -148,8 +149,12 @@ void frmHalvard::closeEvent(QCloseEvent* event) {
         UnloadForm();
     }
     event->accept();
-    // The program ends with its main window, whatever other windows are open.
-    QCoreApplication::exit(0);
+    // The program ends with its main window, whatever other windows are open. Only a running
+    // event loop is ended: with none, the request would stay behind and end every later wait of
+    // this process at once (a window closed before the program's loop starts ends it anyway).
+    if (QThread::currentThread()->loopLevel() > 0) {
+        QCoreApplication::exit(0);
+    }
 }
 
 }  // namespace corvane

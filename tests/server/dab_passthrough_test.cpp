@@ -92,6 +92,8 @@ class PassThroughTest : public ::testing::Test {
     FakeLogWindow window;
     FarServer far;
     std::unique_ptr<DABPassThrough> pass;
+    // The context of the steps a test posts: those that did not run by its end are dropped.
+    QObject pending;
 };
 
 TEST_F(PassThroughTest, OffShowsAndFilesWithoutTouchingTheClient) {
@@ -184,8 +186,8 @@ TEST_F(PassThroughTest, ASecondTextDuringTheWaitIsPassedOnToo) {
     // first wait, and the one answer ends both.
     far.answerLogins = false;
     far.onPassword = [&] {
-        QTimer::singleShot(0, [&] {
-            QTimer::singleShot(0, [&] { far.server.Send("OK\r"); });
+        QTimer::singleShot(0, &pending, [&] {
+            QTimer::singleShot(0, &pending, [&] { far.server.Send("OK\r"); });
             pass->BounceSetDLS("Second");
         });
     };
@@ -203,7 +205,7 @@ TEST_F(PassThroughTest, ASecondTextDuringTheWaitIsPassedOnToo) {
 
 TEST_F(PassThroughTest, AWaitWhoseWindowOrLogGoesAwayEndsCleanly) {
     far.answerLogins = false;
-    far.onPassword = [&] { QTimer::singleShot(0, [&] { window.settings.reset(); }); };
+    far.onPassword = [&] { QTimer::singleShot(0, &pending, [&] { window.settings.reset(); }); };
     pass->BounceSetDLS("Log removed");
     EXPECT_EQ(far.Requests(), kLogOn);  // nothing passed on
 
@@ -211,7 +213,7 @@ TEST_F(PassThroughTest, AWaitWhoseWindowOrLogGoesAwayEndsCleanly) {
     window.settings = DABPassThroughSettings{true, "127.0.0.1", "Far", "far pw"};
     pass = std::make_unique<DABPassThrough>(window);
     pass->setServerPort(static_cast<int16_t>(far.server.port()));
-    far.onPassword = [&] { QTimer::singleShot(0, [&] { pass.reset(); }); };
+    far.onPassword = [&] { QTimer::singleShot(0, &pending, [&] { pass.reset(); }); };
     DABPassThrough* waiting = pass.get();
     waiting->BounceSetDLS("Window unloaded");
     EXPECT_EQ(pass, nullptr);

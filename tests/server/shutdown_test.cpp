@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +136,15 @@ TEST_F(ShutdownTest, YesStopsEveryLogAndTheCaptureBeforeItsBuffersGo) {
     EXPECT_FALSE(main.tmrPlayFlash.isActive());
     EXPECT_FALSE(main.tmrAutoScan.isActive());
     EXPECT_FALSE(ErrorShown("Error"));
+    // With no event loop running, the close leaves no request to end behind: a later wait runs.
+    QEventLoop wait;
+    bool ran = false;
+    QTimer::singleShot(0, &wait, [&] {
+        ran = true;
+        wait.quit();
+    });
+    wait.exec();
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(ShutdownTest, OnlyCalibrationValuesOffTheirDefaultsAreWrittenAndReadAgain) {

@@ -35,9 +35,12 @@ class SystemLockTest : public StartupTest {
     QMenu* Menu(const char* name) { return main.findChild<QMenu*>(QString::fromLatin1(name)); }
     std::string LockCaption() { return Entry("mnuFileSysLock")->text().toStdString(); }
     std::string LockPanel() { return main.findChild<QLabel*>("stbPanel1")->text().toStdString(); }
-    // Answers the password dialog, once it is shown inside the unlock's wait.
+    // Answers the password dialog, once it is shown inside the unlock's wait. An answer that
+    // did not come by the end of the test is dropped with `pendingAnswers`.
     void AnswerPasswordWith(const std::string& typed, const char* button) {
-        QTimer::singleShot(0, &main, [this, typed, button] {
+        answered = false;
+        QTimer::singleShot(0, &pendingAnswers, [this, typed, button] {
+            answered = true;
             auto* dialog = main.findChild<frmPassword*>();
             ASSERT_NE(dialog, nullptr);
             ASSERT_TRUE(dialog->isVisible());
@@ -69,6 +72,8 @@ class SystemLockTest : public StartupTest {
 
     platform::TestClock clock{40000, 3600.0};
     frmHalvard& main;
+    bool answered = false;
+    QObject pendingAnswers;
 };
 
 TEST_F(SystemLockTest, WithoutPasswordLocksAndUnlocksAtOnce) {
@@ -105,6 +110,7 @@ TEST_F(SystemLockTest, UnlockAsksForTheStoredPassword) {
         ASSERT_TRUE(main.SystemLocked);
         AnswerPasswordWith(c.typed, c.button);
         main.mnuFileSysLock_Click();
+        ASSERT_TRUE(answered) << "the unlock did not wait for the password dialog";
         ExpectLocked(!c.unlocks);
         ASSERT_EQ(boxes.boxes().size(), c.complains ? 1u : 0u);
         if (c.complains) {
