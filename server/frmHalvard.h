@@ -312,8 +312,6 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     // The frame of a shown window can differ from the one measured before (its title bar): true
     // when the layout was then worked out again.
     bool ArrangeForNewFrame();
-    // The pieces of other windows and of the main window's other duties that start-up runs; each
-    // does nothing until its window or duty exists.
     // Rebuilds the live monitor's panel from its controls' state.
     void RebuildMonitorPanel();
     // The operator's configuration of a log being added or reconfigured, in the set-up wizard or
