@@ -74,14 +74,14 @@ sed -i 's/$/\r/' "$CORVANE_SETTINGS_DIR/halvard.ini" "$demo"/logs/Logger*/Corvan
 [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]] || export QT_QPA_PLATFORM=offscreen
 echo "Running halvard on $demo (settings in $CORVANE_SETTINGS_DIR)."
 if ((seconds > 0)); then
-  build/server/halvard /IGNOREAUTOLOGON &
+  build/bin/halvard /IGNOREAUTOLOGON &
   pid=$!
   sleep "$seconds"
   kill -TERM "$pid" 2>/dev/null || true
   wait "$pid" || true
 else
   echo "Close its window (or press Ctrl+C) to stop."
-  build/server/halvard /IGNOREAUTOLOGON || true
+  build/bin/halvard /IGNOREAUTOLOGON || true
 fi
 
 echo "Recorded:"
