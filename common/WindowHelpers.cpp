@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRect>
 #include <QTableWidget>
 
 #include "platform/cp1252.h"
@@ -78,6 +79,12 @@ void SetTopmost(QWidget* window, bool topmost) {
         window->show();
         window->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
     }
+}
+
+void SetOuterGeometry(QWidget& window, const QRect& outer) {
+    const QSize frame = window.frameGeometry().size() - window.geometry().size();
+    window.move(outer.topLeft());
+    window.resize(outer.size() - frame);
 }
 
 }  // namespace corvane

@@ -5,6 +5,7 @@
 
 class QLineEdit;
 class QListWidget;
+class QRect;
 class QTableWidget;
 class QWidget;
 
@@ -21,5 +22,9 @@ void MoveGridRow(QTableWidget* grid, int from, int to);
 bool IsFormLoaded(const std::string& name);
 // Keeps the window above all others (or ends that) without moving, sizing or activating it.
 void SetTopmost(QWidget* window, bool topmost);
+// Places a top-level window by its outer rectangle, frame included. The frame is placed by a
+// move, which holds also before the window manager has given the window its frame; a client
+// geometry set then would put the title bar above the top asked for.
+void SetOuterGeometry(QWidget& window, const QRect& outer);
 
 }  // namespace corvane

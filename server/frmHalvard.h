@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,12 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     void AllowMaximise(bool allow);
     // Moves and sizes the window with its frame (pixels).
     void SetOuterGeometry(int left, int top, int width, int height);
+    // Moves the window's frame to `at`. Before the window system has given the window its frame
+    // the move places the inner window there, so the place is kept and asked for again once the
+    // frame is known.
+    void MoveFrameTo(const QPoint& at);
+    void PlaceFrameWhereAsked();
+    void WatchForFrame();
     void SizeStatusPanels();
     // The window's height less its log area's (twips).
     int32_t FrameHeightTwips() const;
@@ -381,6 +388,10 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     // The frame height (twips) that the simple layout was last worked out with.
     int32_t layoutFrameTwips_ = -1;
     bool arranging_ = false;
+    std::optional<QPoint> frameAskedAt_;
+    // Looks for the frame for a while after showing: its arrival moves nothing on this window.
+    QTimer frameWatch_;
+    int frameWatchTicks_ = 0;
 };
 
 // The program's one main window, created on first use.

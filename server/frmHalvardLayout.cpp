@@ -68,7 +68,8 @@ void frmHalvard::ApplySimpleMDI() {
                 // The title bar comes back: the frame grows so that the log keeps its height.
                 QWidget* frame = FrameOf(window);
                 const int margins = frame->height() - window->height();
-                frame->resize(frame->width(), Pixels(kLogWindowPitch) + std::max(margins, 0));
+                frame->resize(frame->sizeHint().width(),
+                              Pixels(kLogWindowPitch) + std::max(margins, 0));
             }
         }
     }
@@ -113,7 +114,10 @@ void frmHalvard::ArrangeMainLayout(bool bMove) {
         parts->activate();
     }
     const int32_t count = GetLogCount();
-    const QRect outer = frameGeometry();
+    QRect outer = frameGeometry();
+    if (frameAskedAt_) {
+        outer.moveTopLeft(*frameAskedAt_);
+    }
     layoutFrameTwips_ = FrameHeightTwips();
     MainWindowGeometry g;
     g.logCount = count;
@@ -132,7 +136,7 @@ void frmHalvard::ArrangeMainLayout(bool bMove) {
             const QPoint at(0, Pixels(layout.logTops[static_cast<size_t>(n - 1)]));
             QWidget* frame = FrameOf(window);
             frame->setGeometry(
-                QRect(at - scrolled, QSize(frame->width(), Pixels(kLogWindowPitch))));
+                QRect(at - scrolled, QSize(frame->sizeHint().width(), Pixels(kLogWindowPitch))));
         }
     }
     grbPurgelStatus_->setMaxWidth(layout.maxWidth);
@@ -152,17 +156,49 @@ void frmHalvard::ArrangeMainLayout(bool bMove) {
 }
 
 void frmHalvard::SetOuterGeometry(int left, int top, int width, int height) {
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
-                           frame.right() - client.right(), frame.bottom() - client.bottom());
-    setGeometry(QRect(left, top, width, height).marginsRemoved(margins));
+    corvane::SetOuterGeometry(*this, QRect(left, top, width, height));
+    MoveFrameTo(QPoint(left, top));
+}
+
+void frmHalvard::MoveFrameTo(const QPoint& at) {
+    move(at);
+    const bool frameKnown = isVisible() && frameGeometry() != geometry();
+    frameAskedAt_ = frameKnown ? std::nullopt : std::optional<QPoint>(at);
+}
+
+void frmHalvard::WatchForFrame() {
+    constexpr int kWatchTicks = 40;
+    frameWatch_.setInterval(50);
+    frameWatchTicks_ = 0;
+    if (frameWatch_.isActive() || !frameAskedAt_) {
+        return;
+    }
+    connect(&frameWatch_, &QTimer::timeout, this, [this] {
+        PlaceFrameWhereAsked();
+        if (!frameAskedAt_ || ++frameWatchTicks_ >= kWatchTicks) {
+            frameWatch_.stop();
+            disconnect(&frameWatch_, &QTimer::timeout, this, nullptr);
+        }
+    });
+    frameWatch_.start();
+}
+
+void frmHalvard::PlaceFrameWhereAsked() {
+    if (!frameAskedAt_ || !isVisible() || frameGeometry() == geometry()) {
+        return;
+    }
+    const QPoint at = *frameAskedAt_;
+    frameAskedAt_.reset();
+    if (pos() != at) {
+        move(at);
+    }
 }
 
 void frmHalvard::MDIForm_Resize() {
     if (mdiArea_ == nullptr || grbPurgelStatus_ == nullptr) {
         return;
     }
+    PlaceFrameWhereAsked();
     if (!ArrangeForNewFrame() &&
         ResizeNeedsLayout(grbPurgelStatus_->MinWidth(), Twips(mdiArea_->height()), GetLogCount())) {
         ArrangeMainLayout(false);
@@ -209,11 +245,13 @@ void frmHalvard::resizeEvent(QResizeEvent* event) {
 
 void frmHalvard::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    WatchForFrame();
     // The frame is known only once the window system shows the window, after this event.
     QMetaObject::invokeMethod(
         this,
         [this] {
             try {
+                PlaceFrameWhereAsked();
                 ArrangeForNewFrame();
             } catch (...) {
                 DisplayError(clsQVErr::Current());
@@ -225,6 +263,7 @@ void frmHalvard::showEvent(QShowEvent* event) {
 void frmHalvard::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     try {
+        PlaceFrameWhereAsked();
         ArrangeForNewFrame();
     } catch (...) {
         DisplayError(clsQVErr::Current());

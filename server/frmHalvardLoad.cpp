@@ -175,7 +175,7 @@ void frmHalvard::RestorePosition() {
     const int32_t top = platform::GetPrivateProfileInt("Position", "Top", 30, kServerSettingsFile);
     const int32_t left =
         platform::GetPrivateProfileInt("Position", "Left", centred, kServerSettingsFile);
-    move(left / kTwipsPerPixel, top / kTwipsPerPixel);
+    MoveFrameTo(QPoint(left / kTwipsPerPixel, top / kTwipsPerPixel));
 }
 
 void frmHalvard::ShowUpdateNotice() {

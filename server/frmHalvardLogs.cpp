@@ -24,6 +24,8 @@ frmLogControl* frmHalvard::NewLogWindow() {
     window->setParentForm(this);
     QMdiSubWindow* frame = mdiArea_->addSubWindow(window);
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The frame holds the window at its designed size.
+    frame->resize(frame->sizeHint());
     return window;
 }
 

@@ -120,10 +120,14 @@ frmLogControl::frmLogControl(QWidget* parent)
     // The load.
     cmdStart_->setIcon(ButtonPicture("enrecord"));
     cmdStop_->setIcon(ButtonPicture("enstop"));
-    resize(Pixels(kWidthTwips), Pixels(kHeightTwips));
+    resize(sizeHint());
     if (const frmHalvard* main = LoadedMainWindow()) {
         logLocked_ = main->SystemLocked;
     }
+}
+
+QSize frmLogControl::sizeHint() const {
+    return {Pixels(kWidthTwips), Pixels(kHeightTwips)};
 }
 
 frmLogControl::~frmLogControl() {

@@ -46,6 +46,8 @@ class frmLogControl : public QWidget,
     // The unload: stops the log and closes the pass-through client, then releases both with the
     // window.
     ~frmLogControl() override;
+    // The designed size (9825 x 2160 twips), which its frame in the main window is given.
+    QSize sizeHint() const override;
 
     // ---- Public members ----
     // Writing applies the simple display mode at once: no caption, no system menu, no minimise

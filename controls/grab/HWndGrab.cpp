@@ -439,12 +439,8 @@ bool HWndGrab::LimitCodeSize(const QRect& outer) {
 }
 
 void HWndGrab::SetOuterGeometry(const QRect& outer) {
-    const QRect frame = host_->frameGeometry();
-    const QRect client = host_->geometry();
-    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
-                           frame.right() - client.right(), frame.bottom() - client.bottom());
     FlagScope guard(correcting_);
-    host_->setGeometry(outer.marginsRemoved(margins));
+    corvane::SetOuterGeometry(*host_, outer);
 }
 
 bool HWndGrab::OnMouse(QEvent* event) {

@@ -62,11 +62,9 @@ TEST_F(MainWindowLayoutTest, SimpleModeStacksTheLogsAndTheWindowHoldsThemAll) {
     ASSERT_LT(frame + 3 * 2160, ScreenTwips(main) - 600) << "the screen is too small for 3 logs";
 
     for (int16_t n = 1; n <= 3; ++n) {
-        // Edge to edge: the log windows have no title bar and keep their height.
-        EXPECT_EQ(LogFrame(main, n)->geometry(),
-                  QRect(0, (n - 1) * 144, LogFrame(main, n)->width(), 144))
-            << n;
-        EXPECT_EQ(main.GetLogControl(n)->height(), 144) << n;
+        // Edge to edge at their designed size: the log windows have no title bar.
+        EXPECT_EQ(LogFrame(main, n)->geometry(), QRect(0, (n - 1) * 144, Pixels(9825), 144)) << n;
+        EXPECT_EQ(main.GetLogControl(n)->size(), QSize(Pixels(9825), 144)) << n;
     }
     EXPECT_EQ(main.frameGeometry().height(), Pixels(frame + 6480));
     EXPECT_EQ(Area(main)->height() * 15, 6480);
@@ -133,7 +131,7 @@ TEST_F(MainWindowLayoutTest, SwitchingModesTogglesWindowMenuMaximisingAndLimits)
     EXPECT_FALSE(main.GetLogControl(2)->bUseSimpleDisplay());
     // The title bar is back above the log, which keeps its height.
     EXPECT_GT(LogFrame(main, 2)->height(), 144);
-    EXPECT_EQ(main.GetLogControl(2)->height(), 144);
+    EXPECT_EQ(main.GetLogControl(2)->size(), QSize(Pixels(9825), 144));
     EXPECT_EQ(Area(main)->background().color(),
               platform::ToQColor(platform::SysColorRef(platform::syscolor::AppWorkspace)));
     // Free sizing: the window takes a size outside simple mode's limits.
