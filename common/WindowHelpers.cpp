@@ -2,6 +2,7 @@
 #include "common/WindowHelpers.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRect>
@@ -85,6 +86,13 @@ void SetOuterGeometry(QWidget& window, const QRect& outer) {
     const QSize frame = window.frameGeometry().size() - window.geometry().size();
     window.move(outer.topLeft());
     window.resize(outer.size() - frame);
+}
+
+void UseDesignFont() {
+    QFont font = QApplication::font();
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    QApplication::setFont(font);
 }
 
 }  // namespace corvane

@@ -26,5 +26,8 @@ void SetTopmost(QWidget* window, bool topmost);
 // move, which holds also before the window manager has given the window its frame; a client
 // geometry set then would put the title bar above the top asked for.
 void SetOuterGeometry(QWidget& window, const QRect& outer);
+// The programs' windows are laid out in twips for an 8-point sans-serif font: the application
+// font becomes the system's sans-serif family at that size, so captions fit their controls.
+void UseDesignFont();
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/TraceLog.h"
+#include "common/WindowHelpers.h"
 #include "logengine/LogHost.h"
 #include "platform/appinfo.h"
 #include "platform/cp1252.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     info.title = "Purgel";
     info.exeStem = "purgel";
     corvane::platform::SetApp(info);
+    corvane::UseDesignFont();
     // The log classes call their host's mark procedures; this program records nothing.
     corvane::ProcessorLogHost host;
     corvane::InstallLogHost(&host);

@@ -333,6 +333,7 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     void RemoveLogFiles(clsLog& log, const std::string& folder);
     SupervisionServices DefaultSupervisionServices();
     void BuildMonitorPanel();
+    void LayOutMonitorPanel(QWidget& panel);
     void SetupMonitorPanel();
     void SetMonitorControlsOff();
     std::vector<LogFolderField> OpenLogFolderFields() const;

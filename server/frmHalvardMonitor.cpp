@@ -2,7 +2,7 @@
 // queued for playback, auto-scan, the flashing name and the volume.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -21,7 +21,12 @@
 namespace corvane {
 
 void frmHalvard::BuildMonitorPanel() {
-    auto* bar = addToolBar(QStringLiteral("Monitor"));
+    // One fixed panel across the top of the window, so that no control of it is ever folded away.
+    auto* dock = addToolBar(QStringLiteral("Monitor"));
+    dock->setMovable(false);
+    dock->setFloatable(false);
+    dock->toggleViewAction()->setVisible(false);
+    auto* bar = new QWidget(dock);
     bar->setObjectName(QStringLiteral("picMonitor"));
     chkMonitoring_ = new QCheckBox(QStringLiteral("Monitor Inputs"), bar);
     chkMonitoring_->setObjectName(QStringLiteral("chkMonitoring"));
@@ -45,11 +50,8 @@ void frmHalvard::BuildMonitorPanel() {
     sldMonVol_->setSingleStep(5);
     sldMonVol_->setPageStep(20);
     sldMonVol_->setTickInterval(10);
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             chkMonitoring_, optMonitorAutoScan_, txtTimeToListen_, Label1_, optMonitorSelectLog_,
-             cboStream_, picCurrMonitor_, sldMonVol_}) {
-        bar->addWidget(w);
-    }
+    LayOutMonitorPanel(*bar);
+    dock->addWidget(bar);
     SetMonitorControlsOff();
 
     connect(chkMonitoring_, &QCheckBox::toggled, this, [this] { chkMonitoring_Click(); });
@@ -61,6 +63,30 @@ void frmHalvard::BuildMonitorPanel() {
     connect(sldMonVol_, &QSlider::valueChanged, this, [this] { sldMonVol_Change(); });
     connect(&tmrAutoScan, &QTimer::timeout, this, [this] { tmrAutoScan_Timer(); });
     connect(&tmrPlayFlash, &QTimer::timeout, this, [this] { tmrPlayFlash_Timer(); });
+}
+
+void frmHalvard::LayOutMonitorPanel(QWidget& panel) {
+    auto* grid = new QGridLayout(&panel);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setVerticalSpacing(2);
+    grid->addWidget(chkMonitoring_, 0, 0, 2, 1);
+    grid->addWidget(optMonitorAutoScan_, 0, 1);
+    grid->addWidget(txtTimeToListen_, 0, 2);
+    grid->addWidget(Label1_, 0, 3);
+    grid->addWidget(optMonitorSelectLog_, 1, 1);
+    grid->addWidget(cboStream_, 1, 2, 1, 2);
+    grid->addWidget(sldMonVol_, 0, 4, 2, 1);
+    // The monitored log's name reaches to the panel's right edge.
+    grid->addWidget(picCurrMonitor_, 0, 5, 2, 1);
+    grid->setColumnStretch(5, 1);
+    txtTimeToListen_->setFixedWidth(txtTimeToListen_->fontMetrics().horizontalAdvance("00000") +
+                                    12);
+    cboStream_->setMinimumContentsLength(12);
+    picCurrMonitor_->setFrameShape(QFrame::StyledPanel);
+    picCurrMonitor_->setFrameShadow(QFrame::Sunken);
+    picCurrMonitor_->setMinimumWidth(60);
+    sldMonVol_->setTickPosition(QSlider::TicksRight);
+    sldMonVol_->setMaximumHeight(optMonitorAutoScan_->sizeHint().height() * 2 + 2);
 }
 
 void frmHalvard::InitialiseMonitor() {

@@ -1,6 +1,7 @@
 // The halvard program: the logging server.
 #include <QApplication>
 
+#include "common/WindowHelpers.h"
 #include "platform/appinfo.h"
 #include "platform/termsignals.h"
 #include "server/Main.h"
@@ -10,6 +11,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     corvane::platform::SetApp(corvane::HalvardAppInfo());
+    corvane::UseDesignFont();
     // The set-up wizard, the disk space calculator and the log settings windows, for as long as
     // the program runs.
     corvane::ProgramDialogs dialogs;

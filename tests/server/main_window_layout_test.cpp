@@ -188,5 +188,19 @@ TEST_F(MainWindowLayoutTest, AnAddedLogGrowsTheWindow) {
     EXPECT_EQ(LogFrame(main, 2)->pos(), QPoint(0, 144));
 }
 
+TEST_F(MainWindowLayoutTest, EveryMonitorControlShowsWithinTheNarrowWindow) {
+    frmHalvard& main = ShowWithLogs(2);
+    ASSERT_EQ(main.frameGeometry().width(), Pixels(10000));
+    const QRect window = main.rect();
+    for (const char* name : {"chkMonitoring", "optMonitorAutoScan", "txtTimeToListen",
+                             "optMonitorSelectLog", "cboStream", "picCurrMonitor", "sldMonVol"}) {
+        const auto* control = main.findChild<QWidget*>(name);
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_TRUE(control->isVisible()) << name;
+        const QRect at(control->mapTo(&main, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(window.contains(at)) << name;
+    }
+}
+
 }  // namespace
 }  // namespace corvane
