@@ -8,6 +8,7 @@
 #include "logengine/LogHost.h"
 #include "platform/appinfo.h"
 #include "platform/cp1252.h"
+#include "platform/memorypolicy.h"
 #include "platform/msgbox.h"
 #include "platform/vberr.h"
 #include "purgel/frmProcessLogs.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     info.exeStem = "purgel";
     corvane::platform::SetApp(info);
     corvane::UseDesignFont();
+    corvane::platform::ReturnLargeBuffersToSystem();
     // The log classes call their host's mark procedures; this program records nothing.
     corvane::ProcessorLogHost host;
     corvane::InstallLogHost(&host);

@@ -3,6 +3,7 @@
 
 #include "common/WindowHelpers.h"
 #include "platform/appinfo.h"
+#include "platform/memorypolicy.h"
 #include "platform/termsignals.h"
 #include "server/Main.h"
 #include "server/ServerDialogHosts.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     corvane::platform::SetApp(corvane::HalvardAppInfo());
     corvane::UseDesignFont();
+    corvane::platform::ReturnLargeBuffersToSystem();
     // The set-up wizard, the disk space calculator and the log settings windows, for as long as
     // the program runs.
     corvane::ProgramDialogs dialogs;
