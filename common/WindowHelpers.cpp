@@ -9,8 +9,13 @@
 #include <QTableWidget>
 
 #include "platform/cp1252.h"
+#include "platform/rounding.h"
 
 namespace corvane {
+
+int TwipsToPixels(double twips) {
+    return static_cast<int>(RoundHalfEven(twips / kTwipsPerPixel));
+}
 
 void SelectAllText(QLineEdit* textBox) {
     if (textBox != nullptr) {

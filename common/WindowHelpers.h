@@ -12,6 +12,8 @@ class QWidget;
 namespace corvane {
 
 inline constexpr int kTwipsPerPixel = 15;
+// A length in twips as whole pixels, halves to even.
+int TwipsToPixels(double twips);
 
 void SelectAllText(QLineEdit* textBox);
 // The height of one list item in twips.

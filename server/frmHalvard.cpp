@@ -116,6 +116,8 @@ frmHalvard::frmHalvard()
     connect(&tmrSlowHWPulse, &QTimer::timeout, this, [this] { tmrSlowHWPulse_Timer(); });
     connect(&tmrAutolock, &QTimer::timeout, this, [this] { tmrAutolock_Timer(); });
     connect(&tmrSpawnPurgel, &QTimer::timeout, this, [this] { tmrSpawnPurgel_Timer(); });
+    frameWatch_.setInterval(50);
+    connect(&frameWatch_, &QTimer::timeout, this, [this] { FrameWatch_Timer(); });
     supervision_ = std::make_unique<LogProcessorSupervision>(DefaultSupervisionServices());
     connect(grbPurgelStatus_, &HWndGrab::CopyDataReceived, this,
             [this](const platform::CopyDataRecord*& lParam, int32_t& retCode) {

@@ -312,7 +312,10 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     // frame is known.
     void MoveFrameTo(const QPoint& at);
     void PlaceFrameWhereAsked();
+    // Keeps `at` to be asked for again while the window's frame is not known yet.
+    void RememberFramePlace(const QPoint& at);
     void WatchForFrame();
+    void FrameWatch_Timer();
     void SizeStatusPanels();
     // The window's height less its log area's (twips).
     int32_t FrameHeightTwips() const;

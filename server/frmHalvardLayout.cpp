@@ -16,7 +16,6 @@
 
 #include "common/WindowHelpers.h"
 #include "controls/grab/HWndGrab.h"
-#include "platform/rounding.h"
 #include "platform/syscolor.h"
 #include "server/MainLayout.h"
 #include "server/frmHalvard.h"
@@ -27,7 +26,7 @@ namespace corvane {
 namespace {
 
 int Pixels(int32_t twips) {
-    return static_cast<int>(RoundHalfEven(static_cast<double>(twips) / kTwipsPerPixel));
+    return TwipsToPixels(twips);
 }
 
 int32_t Twips(int pixels) {
@@ -157,30 +156,32 @@ void frmHalvard::ArrangeMainLayout(bool bMove) {
 
 void frmHalvard::SetOuterGeometry(int left, int top, int width, int height) {
     corvane::SetOuterGeometry(*this, QRect(left, top, width, height));
-    MoveFrameTo(QPoint(left, top));
+    RememberFramePlace(QPoint(left, top));
 }
 
 void frmHalvard::MoveFrameTo(const QPoint& at) {
     move(at);
+    RememberFramePlace(at);
+}
+
+void frmHalvard::RememberFramePlace(const QPoint& at) {
     const bool frameKnown = isVisible() && frameGeometry() != geometry();
     frameAskedAt_ = frameKnown ? std::nullopt : std::optional<QPoint>(at);
 }
 
 void frmHalvard::WatchForFrame() {
-    constexpr int kWatchTicks = 40;
-    frameWatch_.setInterval(50);
     frameWatchTicks_ = 0;
-    if (frameWatch_.isActive() || !frameAskedAt_) {
-        return;
+    if (frameAskedAt_) {
+        frameWatch_.start();
     }
-    connect(&frameWatch_, &QTimer::timeout, this, [this] {
-        PlaceFrameWhereAsked();
-        if (!frameAskedAt_ || ++frameWatchTicks_ >= kWatchTicks) {
-            frameWatch_.stop();
-            disconnect(&frameWatch_, &QTimer::timeout, this, nullptr);
-        }
-    });
-    frameWatch_.start();
+}
+
+void frmHalvard::FrameWatch_Timer() {
+    constexpr int kWatchTicks = 40;
+    PlaceFrameWhereAsked();
+    if (!frameAskedAt_ || ++frameWatchTicks_ >= kWatchTicks) {
+        frameWatch_.stop();
+    }
 }
 
 void frmHalvard::PlaceFrameWhereAsked() {

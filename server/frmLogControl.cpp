@@ -14,12 +14,12 @@
 #include <functional>
 
 #include "common/TraceLog.h"
+#include "common/WindowHelpers.h"
 #include "hardware/HardwareAPI.h"
 #include "hardware/frmHardwareManager.h"
 #include "platform/cp1252.h"
 #include "platform/panel3d.h"
 #include "platform/picturebox.h"
-#include "platform/rounding.h"
 #include "platform/syscolor.h"
 #include "server/DlsTextLog.h"
 #include "server/EventHistoryList.h"
@@ -37,7 +37,7 @@ constexpr int kHeightTwips = 2160;
 constexpr uint32_t kButtonFace = platform::SysColorRef(platform::syscolor::BtnFace);
 
 int Pixels(float twips) {
-    return static_cast<int>(RoundHalfEven(twips / 15.0));
+    return TwipsToPixels(twips);
 }
 
 void Place(QWidget* widget, float left, float top, float width, float height) {
