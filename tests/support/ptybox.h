@@ -13,15 +13,31 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane::test {
 
 class PtyBox {
   public:
+    // Takes a terminal whose device no serial port still holds locked: a port closes its device
+    // before it removes its lock file, so a terminal number just given up by another test can
+    // still be locked for a moment. Such a terminal is kept open until a free one is found, so
+    // that it is not handed out again.
     PtyBox() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-            throw std::runtime_error("no pseudo-terminal");
+        std::vector<int> skipped;
+        for (int attempt = 0; attempt < 32 && master_ < 0; ++attempt) {
+            const int fd = OpenTerminal();
+            if (StillLocked(::ptsname(fd))) {
+                skipped.push_back(fd);
+            } else {
+                master_ = fd;
+            }
+        }
+        for (int fd : skipped) {
+            ::close(fd);
+        }
+        if (master_ < 0) {
+            throw std::runtime_error("no unlocked pseudo-terminal");
         }
         path_ = ::ptsname(master_);
         ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
@@ -92,6 +108,28 @@ class PtyBox {
     }
 
   private:
+    static int OpenTerminal() {
+        const int fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 || ::grantpt(fd) != 0 || ::unlockpt(fd) != 0) {
+            throw std::runtime_error("no pseudo-terminal");
+        }
+        return fd;
+    }
+
+    // Whether a serial port's lock file names this device ("/dev/pts/3" is "LCK..pts_3") in one
+    // of the folders serial ports keep their locks in.
+    static bool StillLocked(std::string device) {
+        device.erase(0, std::string_view("/dev/").size());
+        std::replace(device.begin(), device.end(), '/', '_');
+        for (const char* folder : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+                                   "/tmp", "/var/tmp", "/var/lock/lockdev", "/run/lock"}) {
+            if (::access((std::string(folder) + "/LCK.." + device).c_str(), F_OK) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void ReadWaiting() {
         char buffer[256];
         ssize_t got = 0;
