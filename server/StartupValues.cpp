@@ -4,9 +4,12 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
+#include "common/FileHelpers.h"
 #include "common/TraceLog.h"
 #include "platform/cp1252.h"
+#include "platform/filetree.h"
 #include "platform/folders.h"
 #include "platform/vbstr.h"
 
@@ -81,6 +84,24 @@ std::string ServerProgramFolder() {
 
 void SetServerProgramFolder(const std::string& folder) {
     ProgramFolderOverride() = folder;
+}
+
+std::string UpdateNoticePath() {
+    constexpr const char* kName = "updates.rtf";
+    const std::string folder = ServerProgramFolder();
+    const std::string exact = platform::JoinPath(folder, kName);
+    if (CanOpenFile(exact)) {
+        return exact;
+    }
+    std::vector<platform::FolderEntry> entries;
+    if (platform::ListMatching(folder, kName, entries) == 0) {
+        for (const platform::FolderEntry& entry : entries) {
+            if (entry.kind == platform::EntryKind::File) {
+                return platform::JoinPath(folder, entry.name);
+            }
+        }
+    }
+    return exact;
 }
 
 }  // namespace corvane

@@ -39,4 +39,8 @@ std::string ServerProgramFolder();
 // "" restores the running program's folder.
 void SetServerProgramFolder(const std::string& folder);
 
+// The update notice in the server's folder: "updates.rtf" in whatever case it is spelt (Windows
+// names ignore case), the name as written when there is none.
+std::string UpdateNoticePath();
+
 }  // namespace corvane

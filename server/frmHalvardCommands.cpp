@@ -34,26 +34,6 @@ namespace corvane {
 namespace {
 
 constexpr const char* kDirSection = "DirManage";
-constexpr const char* kUpdateInformationFile = "updates.rtf";
-
-// The file of that name in the folder; Windows names ignore case, so another spelling of the
-// name is taken when the exact one is missing.
-std::string FileInFolder(const std::string& folder, const char* name) {
-    const std::string exact = platform::JoinPath(folder, name);
-    if (CanOpenFile(exact)) {
-        return exact;
-    }
-    std::vector<platform::FolderEntry> entries;
-    if (platform::ListMatching(folder, name, entries) == 0) {
-        for (const platform::FolderEntry& entry : entries) {
-            if (entry.kind == platform::EntryKind::File) {
-                return platform::JoinPath(folder, entry.name);
-            }
-        }
-    }
-    return exact;
-}
-
 // Shows a window of its own in front of its owner.
 void ShowInFront(QWidget& window) {
     window.show();
@@ -222,7 +202,7 @@ void frmHalvard::mnuHelpUpdate_Click() {
     delete updateNotice_.data();
     QPointer<frmPrintPreview> viewer = new frmPrintPreview(this);
     updateNotice_ = viewer;
-    viewer->setFileName(FileInFolder(ServerProgramFolder(), kUpdateInformationFile));
+    viewer->setFileName(UpdateNoticePath());
     viewer->setWindowTitle(QStringLiteral("Update Information"));
     if (auto* save = viewer->findChild<QPushButton*>(QStringLiteral("cmdSave"))) {
         save->hide();

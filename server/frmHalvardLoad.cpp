@@ -183,11 +183,7 @@ void frmHalvard::ShowUpdateNotice() {
     const std::string stored = platform::GetPrivateProfileString("UpdateNotice", "LastOneWas", "",
                                                                  kServerSettingsFile, 256);
     UpdateNoticeTime = ParseUpdateNoticeTime(stored);
-    std::string folder = ServerProgramFolder();
-    if (!folder.empty() && folder.back() == '/') {
-        folder.pop_back();
-    }
-    const std::string notice = folder + "/Updates.rtf";
+    const std::string notice = UpdateNoticePath();
     const double modified = FileModifiedSerial(notice);
     if (modified < 0 || modified <= UpdateNoticeTime || UpdateNoticeTime < 0) {
         return;
