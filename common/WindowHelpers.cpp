@@ -95,6 +95,7 @@ void SetOuterGeometry(QWidget& window, const QRect& outer) {
 
 void UseDesignFont() {
     QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
     QApplication::setFont(font);

@@ -28,8 +28,9 @@ void SetTopmost(QWidget* window, bool topmost);
 // move, which holds also before the window manager has given the window its frame; a client
 // geometry set then would put the title bar above the top asked for.
 void SetOuterGeometry(QWidget& window, const QRect& outer);
-// The programs' windows are laid out in twips for an 8-point sans-serif font: the application
-// font becomes the system's sans-serif family at that size, so captions fit their controls.
+// The programs' windows are laid out in twips for an 8-point sans-serif font of Arial's widths:
+// the application font becomes such a family at that size (Liberation Sans, else whatever the
+// system puts in Arial's place, else its sans-serif family), so captions fit their controls.
 void UseDesignFont();
 
 }  // namespace corvane

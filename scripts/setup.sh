@@ -11,6 +11,7 @@ PACKAGES=(
   libzip-dev libcurl4-openssl-dev libcrypt-dev libcomedi-dev
   libgtest-dev libgmock-dev libsndfile1-dev libbenchmark-dev
   ffmpeg unrtf samba-common-bin
+  fonts-liberation2
   tzdata
 )
 

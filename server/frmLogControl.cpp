@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <cmath>
 #include <functional>
 
@@ -82,23 +84,60 @@ void SetBackColour(QWidget* widget, uint32_t colour) {
     widget->setAutoFillBackground(true);
 }
 
-// A button-style check box that reports the mouse going down and, once the box has taken the
-// click, coming up.
-class AutostartBox : public QPushButton {
+// A square button whose caption is wrapped at its blanks and, where a word is still too wide,
+// drawn smaller (down to 6 points), so the whole caption shows inside the small button.
+class CaptionButton : public QPushButton {
   public:
     using QPushButton::QPushButton;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString caption = option.text;
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        painter.setFont(FontThatFits(caption, area));
+        style()->drawItemText(&painter, area, kCaptionFlags, palette(), isEnabled(), caption,
+                              QPalette::ButtonText);
+    }
+
+  private:
+    static constexpr int kCaptionFlags = Qt::AlignCenter | Qt::TextWordWrap;
+
+    QFont FontThatFits(const QString& caption, const QRect& area) const {
+        QFont candidate = font();
+        for (double points = candidate.pointSizeF(); points > 6; points -= 0.5) {
+            candidate.setPointSizeF(points);
+            const QRect needed = QFontMetrics(candidate).boundingRect(area, kCaptionFlags, caption);
+            if (needed.width() <= area.width() && needed.height() <= area.height()) {
+                return candidate;
+            }
+        }
+        candidate.setPointSizeF(6);
+        return candidate;
+    }
+};
+
+// A button-style check box that reports the mouse going down and, once the box has taken the
+// click, coming up.
+class AutostartBox : public CaptionButton {
+  public:
+    using CaptionButton::CaptionButton;
     std::function<void()> onMouseDown;
     std::function<void()> onMouseUp;
 
   protected:
     void mousePressEvent(QMouseEvent* event) override {
-        QPushButton::mousePressEvent(event);
+        CaptionButton::mousePressEvent(event);
         if (onMouseDown) {
             onMouseDown();
         }
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
-        QPushButton::mouseReleaseEvent(event);
+        CaptionButton::mouseReleaseEvent(event);
         if (onMouseUp) {
             onMouseUp();
         }
@@ -151,7 +190,7 @@ void frmLogControl::BuildControls() {
     connect(pnlLoggerNumber_, &platform::Panel3D::Click, this,
             &frmLogControl::pnlLoggerNumber_Click);
 
-    cmdSettings_ = Make<QPushButton>(this, "cmdSettings");
+    cmdSettings_ = Make<CaptionButton>(this, "cmdSettings");
     cmdSettings_->setText(QStringLiteral("Settings"));
     Place(cmdSettings_, 60, 660, 555, 555);
     connect(cmdSettings_, &QPushButton::clicked, this, [this] { cmdSettings_Click(); });
