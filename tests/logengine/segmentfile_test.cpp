@@ -1,10 +1,12 @@
 // The segment WAV file: byte layout, buffered writes, the temporary file and its rename, the
 // reader, archive conversion and the failures reported on the recording path.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <cmath>
+#include <csignal>
 
 #include "common/FileHelpers.h"
 #include "logengine/clsCvLogAudio.h"
@@ -298,6 +300,53 @@ TEST_F(SegmentFile, TheRecordBufferGoesToDiskWhenTheNextPieceWouldOverflowIt) {
     EXPECT_EQ(writer.lFilePos(), 58 + 800);
     ASSERT_EQ(writer.CloseAudioFile(), 0);
     EXPECT_EQ(Le32At(test::FileBytes(wav), 54), 1200u);
+}
+
+// The process's file-size limit stands in for a full disk: a write past it stops at the limit
+// and the next one fails, as with no space left.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        Lift();
+        std::signal(SIGXFSZ, previous_);
+    }
+    void Lift() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+  private:
+    rlimit saved_{};
+    void (*previous_)(int) = SIG_DFL;
+};
+
+TEST_F(SegmentFile, AudioThatAFullDiskRefusesStaysBufferedAndIsWrittenOnceThereIsRoom) {
+    owner.multiple = 1;
+    clsCvLogAudio writer(&owner);
+    ASSERT_EQ(OpenWriter(writer, Pcm16(8000, 1), Pcm16(8000, 1), 0.0625, wav), 0);
+    const Bytes audio = test::TonePcm16(8000, 1, 800);  // four pieces of 400 bytes
+    const auto piece = [&](size_t n) {
+        return std::span<const uint8_t>(audio).subspan(n * 400, 400);
+    };
+    {
+        FileSizeLimit full(58 + 500);
+        writer.WriteAudioData(piece(0));
+        writer.WriteAudioData(piece(1));
+        writer.WriteAudioData(piece(2));  // the flush of 800 bytes finds room for 500
+        ASSERT_EQ(owner.reports.size(), 1u);
+        EXPECT_EQ(owner.reports[0].Description, "Failed to write data");
+        EXPECT_EQ(test::FileBytes(writer.RecordedFileName()).size(), 58u + 500u);
+        full.Lift();
+        writer.WriteAudioData(piece(3));
+    }
+    ASSERT_EQ(writer.CloseAudioFile(), 0);
+    const Bytes file = test::FileBytes(wav);
+    EXPECT_EQ(Le32At(file, 54), audio.size());
+    EXPECT_EQ(Bytes(file.begin() + 58, file.end()), audio);
 }
 
 TEST_F(SegmentFile, AHandOverLargerThanTheBuffersIsWrittenWhole) {
