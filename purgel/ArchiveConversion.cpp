@@ -87,6 +87,9 @@ void ArchiveConversion::NonFatalError(clsQVErr& oWarning) {
     TraceLog("Archive " + wavName_ + ": " + oWarning.Source + " " +
                  std::to_string(oWarning.Number) + " " + oWarning.Description,
              1);
+    if (converting_ && conversionError_ == 0) {
+        conversionError_ = oWarning.Number != 0 ? oWarning.Number : -1;
+    }
 }
 
 void ArchiveConversion::GetBufferReturnMultiple(int16_t& lBufferReturnMultiple) {
@@ -198,6 +201,7 @@ ArchiveOutcome ArchiveConversion::Prepare() {
     dataSize_ = InFile->lDataSize();
     bytesRead_ = 0;
     percent_ = SharePercent(0, dataSize_);
+    conversionError_ = 0;
     converting_ = true;
     return ArchiveOutcome::Converting;
 }
@@ -247,12 +251,18 @@ ArchiveOutcome ArchiveConversion::Finish() {
     const int32_t closed = outFile->CloseAudioFile();
     Release();
     bool checked = false;
-    if (closed == 0 && CopyIsGood(ArchivePath(), checked)) {
+    const bool good = closed == 0 && CopyIsGood(ArchivePath(), checked);
+    if (good && conversionError_ == 0) {
         return Replace();
     }
-    if (closed == 0 && checked) {
+    if (closed == 0 && checked && !good) {
         DeleteCopy();
         return ArchiveOutcome::DurationMismatch;
+    }
+    if (conversionError_ != 0) {
+        // Audio that did not reach the copy (a full disk) may be less than the tolerance.
+        return Failed("Cannot write the archive audio file (will retry later) " + arcName_ + " " +
+                      std::to_string(conversionError_));
     }
     return Failed("Cannot check the archive audio file (will retry later) " + arcName_);
 }

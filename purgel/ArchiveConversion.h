@@ -82,6 +82,7 @@ class ArchiveConversion : public clsCvLogAudioEvents {
     int32_t bytesRead_ = 0;
     int32_t percent_ = 0;
     bool converting_ = false;
+    int32_t conversionError_ = 0;  // the first failure reported while converting; 0 for none
 };
 
 // True when the file can be read and is no RIFF "WAVE" file (an empty file included): only such

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "common/clsAudioFormat.h"
 #include "platform/filelock.h"
@@ -223,6 +227,63 @@ TEST_F(ArchiveFile, AFileOfWholeChunksFinishesWhenTheNextChunkIsEmpty) {
     EXPECT_EQ(conversion.Percent(), 75);
     EXPECT_TRUE(conversion.Step(1));
     EXPECT_EQ(conversion.Finish(), ArchiveOutcome::Done);
+}
+
+// Lets no file of the process grow past `bytes` while it lives, as a disk that fills does.
+class ScopedFileSizeLimit {
+  public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        signal_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~ScopedFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, signal_);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    rlimit old_{};
+    sighandler_t signal_ = SIG_DFL;
+    bool ok_ = false;
+};
+
+TEST_F(ArchiveFile, ACopyThatCouldNotBeWrittenWholeNeverReplacesTheWav) {
+    const std::string bytes = test::PcmWavBytes(8000, 1, 10.0);
+    // A whole copy of the same audio, for its size.
+    log.Put(folder, "3712310AB.WAV", bytes);
+    ASSERT_EQ(Convert("3712310AB.WAV"), ArchiveOutcome::Done);
+    const auto whole = std::filesystem::file_size(folder + "/3712310AB.WAV");
+    const double perSecond = archive.AvgBytesPerSec();
+
+    // The disk fills a quarter of a second before the copy is complete (a data chunk of either
+    // parity): the copy comes out within the duration tolerance, yet it lacks audio the WAV holds.
+    for (const rlim_t more : {0, 1}) {
+        const std::string wav = log.Put(folder, "3712310AA.WAV", bytes);
+        lines.clear();
+        ArchiveOutcome outcome;
+        {
+            ScopedFileSizeLimit limit(whole - static_cast<rlim_t>(perSecond / 4) + more);
+            if (!limit.ok()) {
+                GTEST_SKIP() << "no file size limit can be set here";
+            }
+            outcome = Convert("3712310AA.WAV");
+        }
+        EXPECT_EQ(outcome, ArchiveOutcome::KeepDue) << more;
+        EXPECT_TRUE(test::ReadFile(wav) == bytes) << more;  // the WAV untouched
+        EXPECT_FALSE(Exists(folder + "/3712310AA.arc")) << more;
+        ASSERT_EQ(lines.size(), 1u) << more;
+        EXPECT_EQ(lines[0].rfind("Cannot write the archive audio file (will retry later) "
+                                 "3712310AA.arc ",
+                                 0),
+                  0u)
+            << lines[0];
+    }
 }
 
 }  // namespace
