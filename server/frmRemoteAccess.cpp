@@ -182,9 +182,11 @@ void frmRemoteAccess::ConnectionLost() {
     greeted_ = false;
     loggedOn_ = false;
     inputBuffer_.clear();
-    tmrLoginFailure_->stop();
     sckServer_->Close();
-    StartListening();
+    // Hanging up must not cut a failed log-in's delay short: the next connection waits for it.
+    if (!tmrLoginFailure_->isActive()) {
+        StartListening();
+    }
 }
 
 void frmRemoteAccess::StartListening() {
@@ -292,6 +294,10 @@ bool frmRemoteAccess::PasswordMatches(const std::string& password) {
 }
 
 void frmRemoteAccess::EndFailedLogin() {
+    if (!connected_) {
+        StartListening();  // the connection of the failed log-in ended meanwhile
+        return;
+    }
     OutLine("Bad Password", true);
     HandleInput();
 }

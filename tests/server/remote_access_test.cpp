@@ -267,6 +267,24 @@ TEST_F(RemoteAccessTest, FailedLoginIsAnsweredLateAndInTurnAndLeavesTheOperatorL
     EXPECT_TRUE(window->LoggedOn());
 }
 
+TEST_F(RemoteAccessTest, DroppingTheConnectionDoesNotCutTheFailedLoginDelayShort) {
+    // A guesser learns of a failure by the missing "Logged On" and could hang up at once and try
+    // again on a new connection: the server takes the next one only once the delay has passed.
+    auto peer = Operator();
+    peer->Send("LOGIN wrong\r");
+    ASSERT_TRUE(WaitFor([&] {
+        return test::ReadFile(dir.file(kDayFile)).find("Login Request Failed") != std::string::npos;
+    }));
+    peer->Close();
+    ASSERT_TRUE(WaitFor([&] { return DayFileTexts().back().starts_with("Connection lost from"); }));
+    EXPECT_NE(window->SocketState(), platform::sckListening);
+    ScriptedPeer early(port);
+    EXPECT_FALSE(early.connected());
+    ASSERT_TRUE(WaitListening());
+    auto next = LoggedOnOperator();
+    EXPECT_EQ(Exchange(*next, "NAME\r", Reply({"Morning"})), Reply({"Morning"}));
+}
+
 TEST_F(RemoteAccessTest, NoPasswordReachesTheAccessLogOrTheTrace) {
     SetTraceLevel(-1);
     auto peer = Operator();
