@@ -441,7 +441,13 @@ void DABServer::Close(platform::TcpSocketControl& sck) {
         EndListen();
         return;
     }
-    EndConnection(static_cast<int16_t>(sck.Index()));
+    const auto index = static_cast<int16_t>(sck.Index());
+    if (connections_[index - 1]->tmrFailLogin->isActive()) {
+        // Hanging up must not cut a failed log-on's delay short: the connection's place stays
+        // taken until its timer ends it.
+        return;
+    }
+    EndConnection(index);
 }
 
 void DABServer::Error(platform::TcpSocketControl& sck, int32_t number,

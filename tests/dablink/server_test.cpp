@@ -303,6 +303,21 @@ TEST_F(ServerTest, FailedLogOnsAreAnsweredAndDisconnected) {
     EXPECT_FALSE(rec.Has("ClientTerminate(Sport)"));
 }
 
+TEST_F(ServerTest, HangingUpDoesNotCutTheFailedLogOnDelayShort) {
+    // A guesser learns of a failure by the missing "OK" and could hang up at once and try again
+    // on a fresh connection: the failed connection's place stays taken until the delay is over.
+    auto guesser = Peer();
+    guesser->Send("SERVICE News\rPASSWORD wrong\r");
+    ASSERT_TRUE(WaitFor([&] { return !rec.logins.empty(); }));
+    guesser->Close();
+    auto other = Peer();  // its answer comes after the server has seen the hang-up
+    EXPECT_EQ(Exchange(*other, "RS_DLS_CLIENT\r", 1), std::vector<std::string>{"RS_DLS_SERVER"});
+    EXPECT_EQ(server->ConnectionCount(), 2);
+    ASSERT_TRUE(WaitFor([&] { return server->ConnectionCount() == 1; }));
+    auto next = LoggedOn("News", "secret");  // the service itself is not held by the guesser
+    EXPECT_EQ(server->ConnectionCount(), 2);
+}
+
 TEST_F(ServerTest, ANewLogOnLeavesTheOldServiceEvenWhenItFails) {
     auto peer = LoggedOn("News", "secret");
     EXPECT_EQ(Exchange(*peer, "SET_DLS news text\r", 1), std::vector<std::string>{"OK"});
