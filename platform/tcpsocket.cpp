@@ -306,6 +306,20 @@ struct TcpSocketControl::Impl {
         });
     }
 
+    // The peer leaves what is sent unread: the connection is dropped, and its Error event comes
+    // from the event loop, not from inside the owner's call to SendData.
+    void AbortUnread() {
+        state = sckError;
+        socket->abort();
+        const uint64_t gen = generation;
+        QTimer::singleShot(0, context, [this, gen] {
+            if (gen == generation) {
+                const int32_t number = sckerr::ConnectionAborted;
+                Raise([&](TcpSocketEvents& e) { e.Error(owner, number, SocketErrorText(number)); });
+            }
+        });
+    }
+
     [[noreturn]] void Fail(int32_t number) const {
         throw VBError(number, kSource, SocketErrorText(number));
     }
@@ -425,6 +439,10 @@ void TcpSocketControl::Connect(const std::string& remoteHost, int32_t remotePort
 void TcpSocketControl::SendData(std::string_view data) {
     if (d_->state != sckConnected || d_->socket == nullptr) {
         d_->Fail(sckerr::BadState);
+    }
+    if (d_->socket->bytesToWrite() + static_cast<qint64>(data.size()) > kMaxUnsentBytes) {
+        d_->AbortUnread();
+        d_->Fail(sckerr::ConnectionAborted);
     }
     if (d_->socket->write(data.data(), static_cast<qint64>(data.size())) < 0) {
         d_->Fail(sckerr::ConnectionAborted);

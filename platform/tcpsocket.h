@@ -104,7 +104,12 @@ class TcpSocketControl {
     // Starts connecting; the Connect or the Error event tells the outcome. Raises 40020 when not
     // closed and 40014 for an empty host or a port outside 1..65535.
     void Connect(const std::string& remoteHost, int32_t remotePort);
-    // Sends the bytes as they are; raises 40006 when not connected.
+    // The most sent bytes that may wait for a peer to read them.
+    static constexpr int64_t kMaxUnsentBytes = 1 << 20;
+
+    // Sends the bytes as they are; raises 40006 when not connected. A peer that leaves more than
+    // kMaxUnsentBytes unread is disconnected: the call raises Connection aborted (10053) and the
+    // Error event follows from the event loop.
     void SendData(std::string_view data);
     // The number of received bytes not read yet.
     int32_t BytesReceived() const;

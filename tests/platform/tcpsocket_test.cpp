@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QHostInfo>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <functional>
 #include <memory>
@@ -176,6 +177,31 @@ TEST(TcpSocketControl, ErrorsOfCallsAndConnections) {
               std::vector<std::string>{"error 2 " + std::to_string(sckerr::ConnectionRefused)});
     sck.Close();
     EXPECT_EQ(sck.State(), sckClosed);
+}
+
+TEST(TcpSocketControl, APeerThatNeverReadsIsDisconnected) {
+    Recorder serverSide;
+    TcpSocketControl listener(&serverSide, 0), accepted(&serverSide, 1);
+    serverSide.acceptor = &accepted;
+    listener.Listen();
+    QTcpSocket peer;
+    peer.setReadBufferSize(4096);  // takes in no more than this and never reads it
+    peer.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(listener.LocalPort()));
+    ASSERT_TRUE(WaitFor([&] { return accepted.State() == sckConnected; }));
+
+    // What the peer leaves unread must not pile up in the sender without end.
+    const std::string block(64 * 1024, 'x');
+    int32_t error = 0;
+    for (int i = 0; i < 1024 && error == 0; ++i) {
+        error = ErrorOf([&] { accepted.SendData(block); });
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(error, sckerr::ConnectionAborted);
+    EXPECT_EQ(accepted.State(), sckError);
+    EXPECT_EQ(ErrorOf([&] { accepted.SendData("x"); }), sckerr::BadState);
+    EXPECT_TRUE(WaitFor([&] { return serverSide.Has("error 1 10053"); }));
+    accepted.Close();
+    EXPECT_EQ(accepted.State(), sckClosed);
 }
 
 TEST(SteadyClock, ManualClockMovesOnlyForward) {
