@@ -1,7 +1,9 @@
 // Tests of the remote control server: a scripted operator on 127.0.0.1 against the real window.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <memory>
 #include <regex>
 #include <string>
@@ -343,6 +345,23 @@ TEST_F(RemoteAccessTest, AnOverlongLineDisconnectsItsSender) {
     auto peer = Operator();
     peer->Send(std::string(frmRemoteAccess::kMaxInputBuffer + 1, 'x'));
     EXPECT_TRUE(peer->WaitClosed());
+    ASSERT_TRUE(WaitListening());
+    EXPECT_EQ(DayFileTexts().back().substr(0, 20), "Connection lost from");
+    auto next = LoggedOnOperator();  // the server goes on
+    EXPECT_EQ(Exchange(*next, "NAME\r", Reply({"Morning"})), Reply({"Morning"}));
+}
+
+TEST_F(RemoteAccessTest, AnOperatorWhoNeverReadsIsDisconnected) {
+    QTcpSocket peer;
+    peer.setReadBufferSize(4096);  // takes in no more than this and never reads it
+    peer.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    ASSERT_TRUE(WaitFor([&] { return window->SocketState() == platform::sckConnected; }));
+    // Relayed messages pile up unread until the server gives the operator up.
+    const std::string text(60000, 'x');
+    for (int i = 0; i < 1000 && window->SocketState() == platform::sckConnected; ++i) {
+        window->OutLine(text, true);
+        QCoreApplication::processEvents();
+    }
     ASSERT_TRUE(WaitListening());
     EXPECT_EQ(DayFileTexts().back().substr(0, 20), "Connection lost from");
     auto next = LoggedOnOperator();  // the server goes on
