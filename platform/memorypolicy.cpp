@@ -7,7 +7,7 @@ namespace corvane::platform {
 
 void ReturnLargeBuffersToSystem() {
     // Setting the threshold fixes it: the allocator no longer raises it after each free.
-    constexpr int kLargeBuffer = 256 * 1024;
+    constexpr int kLargeBuffer = 16 * 1024;
     mallopt(M_MMAP_THRESHOLD, kLargeBuffer);
     mallopt(M_TRIM_THRESHOLD, 2 * kLargeBuffer);
 }
