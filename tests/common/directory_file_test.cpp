@@ -1,7 +1,5 @@
 // Tests of the directory files: the record bytes, finding, adding and removing entries, failures.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,12 +10,14 @@
 #include "platform/appinfo.h"
 #include "platform/msgbox.h"
 #include "platform/vberr.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/testsupport.h"
 
 namespace corvane {
 namespace {
 
 using test::FileExists;
+using test::FileSizeLimit;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
@@ -39,26 +39,6 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// Lowers the file-size limit of the process while it lives, so that writes beyond it fail.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = saved_;
-        lower.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        ::signal(SIGXFSZ, oldHandler_);
-    }
-
-  private:
-    rlimit saved_{};
-    sighandler_t oldHandler_ = nullptr;
-};
 
 TEST(DirectoryFile, AddWritesExactRecords) {
     TempDir dir;

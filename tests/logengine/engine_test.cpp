@@ -2,14 +2,13 @@
 // channel selection, write, then the switch), the segment switch with the end-of-hour marks, the
 // silence offset, the one-second timer and the event history with its server log.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 
 #include "enginefixture.h"
 #include "logengine/clsCvEvent.h"
 #include "platform/vberr.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/raised.h"
 
 namespace corvane {
@@ -408,16 +407,12 @@ TEST_F(Engine, EachSegmentIsWrittenInItsOwnWriteFormat) {
 TEST_F(Engine, AFailingCurrentFileDoesNotHoldBackTheSwitch) {
     StartAt1058();
     Run(DayTime(10, 59, 10));
-    // Files may grow to 300000 bytes: the 10:59 segment fails on its second disk write.
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 300000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Run(DayTime(11, 0, 0));
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        // Files may grow to 300000 bytes: the 10:59 segment fails on its second disk write.
+        test::FileSizeLimit limit(300000);
+        ASSERT_TRUE(limit.ok());
+        Run(DayTime(11, 0, 0));
+    }
     EXPECT_EQ(log->CurrentRecordEvent().LogInf(), (clsLogInfo{kDay, 11, 1}));
     ASSERT_FALSE(owner.warnings.empty());
     EXPECT_EQ(owner.warnings.front().Description.rfind("CurrentRecordEvent: ", 0), 0u)

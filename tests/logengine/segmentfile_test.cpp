@@ -1,12 +1,10 @@
 // The segment WAV file: byte layout, buffered writes, the temporary file and its rename, the
 // reader, archive conversion and the failures reported on the recording path.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <cmath>
-#include <csignal>
 
 #include "common/FileHelpers.h"
 #include "logengine/clsCvLogAudio.h"
@@ -16,6 +14,7 @@
 #include "platform/wildcard.h"
 #include "tests/logengine/segmentfixture.h"
 #include "tests/support/audiosignals.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/raised.h"
 
 namespace corvane {
@@ -302,28 +301,6 @@ TEST_F(SegmentFile, TheRecordBufferGoesToDiskWhenTheNextPieceWouldOverflowIt) {
     EXPECT_EQ(Le32At(test::FileBytes(wav), 54), 1200u);
 }
 
-// The process's file-size limit stands in for a full disk: a write past it stops at the limit
-// and the next one fails, as with no space left.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        Lift();
-        std::signal(SIGXFSZ, previous_);
-    }
-    void Lift() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-
-  private:
-    rlimit saved_{};
-    void (*previous_)(int) = SIG_DFL;
-};
-
 TEST_F(SegmentFile, AudioThatAFullDiskRefusesStaysBufferedAndIsWrittenOnceThereIsRoom) {
     owner.multiple = 1;
     clsCvLogAudio writer(&owner);
@@ -333,7 +310,8 @@ TEST_F(SegmentFile, AudioThatAFullDiskRefusesStaysBufferedAndIsWrittenOnceThereI
         return std::span<const uint8_t>(audio).subspan(n * 400, 400);
     };
     {
-        FileSizeLimit full(58 + 500);
+        test::FileSizeLimit full(58 + 500);
+        ASSERT_TRUE(full.ok());
         writer.WriteAudioData(piece(0));
         writer.WriteAudioData(piece(1));
         writer.WriteAudioData(piece(2));  // the flush of 800 bytes finds room for 500

@@ -2,9 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sndfile.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "purgel/ArchiveConversion.h"
 #include "purgel/HourFiles.h"
 #include "tests/purgel/logfixture.h"
+#include "tests/support/filesizelimit.h"
 
 namespace corvane {
 namespace {
@@ -229,30 +228,6 @@ TEST_F(ArchiveFile, AFileOfWholeChunksFinishesWhenTheNextChunkIsEmpty) {
     EXPECT_EQ(conversion.Finish(), ArchiveOutcome::Done);
 }
 
-// Lets no file of the process grow past `bytes` while it lives, as a disk that fills does.
-class ScopedFileSizeLimit {
-  public:
-    explicit ScopedFileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        signal_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~ScopedFileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::signal(SIGXFSZ, signal_);
-    }
-    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
-    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
-    bool ok() const { return ok_; }
-
-  private:
-    rlimit old_{};
-    sighandler_t signal_ = SIG_DFL;
-    bool ok_ = false;
-};
-
 TEST_F(ArchiveFile, ACopyThatCouldNotBeWrittenWholeNeverReplacesTheWav) {
     const std::string bytes = test::PcmWavBytes(8000, 1, 10.0);
     // A whole copy of the same audio, for its size.
@@ -268,7 +243,7 @@ TEST_F(ArchiveFile, ACopyThatCouldNotBeWrittenWholeNeverReplacesTheWav) {
         lines.clear();
         ArchiveOutcome outcome;
         {
-            ScopedFileSizeLimit limit(whole - static_cast<rlim_t>(perSecond / 4) + more);
+            test::FileSizeLimit limit(whole - static_cast<rlim_t>(perSecond / 4) + more);
             if (!limit.ok()) {
                 GTEST_SKIP() << "no file size limit can be set here";
             }
