@@ -41,13 +41,16 @@ DABClient::DABClient(DABClientEvents* events)
           static_cast<platform::TcpSocketEvents*>(this), 0)),
       tmrTimeOut_(MakeTimer(timeOut_ * 1000, true)),
       tmrKeepAlive_(MakeTimer(pollInterval_ * 1000, false)),
-      tmrKeepMsgAlive_(MakeTimer(msgPollInterval_ * 1000, false)) {
+      tmrKeepMsgAlive_(MakeTimer(msgPollInterval_ * 1000, false)),
+      tmrMoreInput_(MakeTimer(0, true)) {
     QObject::connect(tmrTimeOut_.get(), &QTimer::timeout, tmrTimeOut_.get(),
                      [this] { tmrTimeOut_Timer(); });
     QObject::connect(tmrKeepAlive_.get(), &QTimer::timeout, tmrKeepAlive_.get(),
                      [this] { tmrKeepAlive_Timer(); });
     QObject::connect(tmrKeepMsgAlive_.get(), &QTimer::timeout, tmrKeepMsgAlive_.get(),
                      [this] { tmrKeepMsgAlive_Timer(); });
+    QObject::connect(tmrMoreInput_.get(), &QTimer::timeout, tmrMoreInput_.get(),
+                     [this] { HandleReceived(); });
 }
 
 DABClient::~DABClient() {
@@ -55,6 +58,7 @@ DABClient::~DABClient() {
     tmrTimeOut_->stop();
     tmrKeepAlive_->stop();
     tmrKeepMsgAlive_->stop();
+    tmrMoreInput_->stop();
     sckClient_->Close();
 }
 
@@ -132,6 +136,7 @@ void DABClient::StartTimeOut() {
 void DABClient::CloseSocket() {
     sckClient_->Close();
     receiveBuffer_.Clear();
+    tmrMoreInput_->stop();
     ++generation_;
 }
 
@@ -260,18 +265,30 @@ void DABClient::Connect(platform::TcpSocketControl& /*sck*/) {
 }
 
 void DABClient::DataArrival(platform::TcpSocketControl& sck, int32_t /*bytesTotal*/) {
-    const uint64_t generation = generation_;
     receiveBuffer_.Append(sck.GetData());
+    if (receiveBuffer_.Overflowed()) {
+        TraceLog(
+            "DABClient: the server sent a line longer than the limit or more than can wait; "
+            "disconnected",
+            5);
+        EndConnection();
+        return;
+    }
+    HandleReceived();
+}
+
+void DABClient::HandleReceived() {
+    const uint64_t generation = generation_;
+    receiveBuffer_.BeginTurn();
     std::string line;
-    while (!receiveBuffer_.Overflowed() && receiveBuffer_.Next(line)) {
+    while (receiveBuffer_.Next(line)) {
         HandleLine(line);
         if (generation != generation_) {
             return;
         }
     }
-    if (receiveBuffer_.Overflowed()) {
-        TraceLog("DABClient: the server sent a line longer than the limit; disconnected", 5);
-        EndConnection();
+    if (receiveBuffer_.HasLine()) {
+        tmrMoreInput_->start();  // the rest waits for the next turn of the event loop
     }
 }
 

@@ -94,6 +94,8 @@ class DABClient : private platform::TcpSocketEvents {
 
     bool SocketOpen() const;
     void Send(const std::string& lines);
+    // Handles the received lines that one turn allows; the rest in a later turn.
+    void HandleReceived();
     void HandleLine(const std::string& line);
     struct Waiting {
         bool version, login, set, clear;
@@ -121,12 +123,13 @@ class DABClient : private platform::TcpSocketEvents {
     bool resendPending_ = false;
     std::string serverVersion_;
     std::string lastText_;
-    dls::LineFramer receiveBuffer_;
+    platform::LineFramer receiveBuffer_{dls::kLineLimits};
     uint64_t generation_ = 0;  // raised whenever the connection ends
     std::unique_ptr<platform::TcpSocketControl> sckClient_;
     std::unique_ptr<QTimer> tmrTimeOut_;
     std::unique_ptr<QTimer> tmrKeepAlive_;
     std::unique_ptr<QTimer> tmrKeepMsgAlive_;
+    std::unique_ptr<QTimer> tmrMoreInput_;  // handles the lines left over by one turn in the next
 };
 
 }  // namespace corvane

@@ -27,9 +27,10 @@ struct DABServer::Connection {
     std::unique_ptr<platform::TcpSocketControl> sck;
     std::unique_ptr<QTimer> tmrResetMsg;
     std::unique_ptr<QTimer> tmrFailLogin;  // sends the delayed FAIL of a refused log-on
+    std::unique_ptr<QTimer> tmrMoreInput;  // handles the lines left over by one turn in the next
     int16_t service = -1;                  // slot logged on to, or -1
     std::string pendingService;            // the last SERVICE name, kept until its PASSWORD
-    dls::LineFramer buffer;
+    platform::LineFramer buffer{dls::kLineLimits};
     uint64_t generation = 0;  // raised at every open and close of the connection
     bool handling = false;    // its lines are being handled; a nested arrival only appends
     bool discarding = false;  // the connection is ending: further data is dropped
@@ -189,6 +190,11 @@ DABServer::Connection* DABServer::AddConnection() {
         Reply(index, dls::kFail);
         CloseConnection(index);
     });
+    c->tmrMoreInput = std::make_unique<QTimer>();
+    c->tmrMoreInput->setSingleShot(true);
+    c->tmrMoreInput->setInterval(0);
+    QObject::connect(c->tmrMoreInput.get(), &QTimer::timeout, c->tmrMoreInput.get(),
+                     [this, index] { HandleReceived(index); });
     connections_.push_back(std::move(c));
     return connections_.back().get();
 }
@@ -236,12 +242,20 @@ void DABServer::DataArrival(platform::TcpSocketControl& sck, int32_t /*bytesTota
     Connection& c = *connections_[index - 1];
     const std::string data = sck.GetData();
     const uint64_t generation = c.generation;
-    const std::string shown = kDataArrivalPrefix + dls::MaskPasswords(c.buffer.Pending(), data);
+    const std::string shown = kDataArrivalPrefix + dls::MaskPasswords(c.buffer.Unfinished(), data);
     Raise(events_, [&](DABServerEvents& e) { e.DataArrival(shown); });
     if (!StillOpen(index, generation) || c.discarding) {
         return;
     }
     c.buffer.Append(data);
+    if (c.buffer.Overflowed()) {
+        TraceLog("DABServer: connection " + std::to_string(index) +
+                     " sent a line longer than the limit or more than can wait, and is "
+                     "disconnected",
+                 5);
+        EndConnection(index);
+        return;
+    }
     HandleReceived(index);
 }
 
@@ -252,19 +266,17 @@ void DABServer::HandleReceived(int16_t index) {
     }
     const uint64_t generation = c.generation;
     c.handling = true;
+    c.buffer.BeginTurn();
     std::string line;
-    while (!c.discarding && !c.buffer.Overflowed() && c.buffer.Next(line)) {
+    while (!c.discarding && c.buffer.Next(line)) {
         HandleLine(index, line);
         if (!StillOpen(index, generation)) {
             return;
         }
     }
     c.handling = false;
-    if (!c.discarding && c.buffer.Overflowed()) {
-        TraceLog("DABServer: connection " + std::to_string(index) +
-                     " sent a line longer than the limit and is disconnected",
-                 5);
-        EndConnection(index);
+    if (!c.discarding && c.buffer.HasLine()) {
+        c.tmrMoreInput->start();  // the rest waits for the next turn of the event loop
     }
 }
 
@@ -428,6 +440,7 @@ void DABServer::CloseConnection(int16_t index) {
     c.sck->Close();
     c.tmrResetMsg->stop();
     c.tmrFailLogin->stop();
+    c.tmrMoreInput->stop();
     c.service = -1;
     c.pendingService.clear();
     c.buffer.Clear();

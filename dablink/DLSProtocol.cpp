@@ -12,22 +12,6 @@ std::string Line(std::string_view text) {
     return out;
 }
 
-bool LineFramer::Next(std::string& line) {
-    const size_t cr = pending_.find(kLineEnd);
-    if (cr == std::string::npos) {
-        return false;
-    }
-    line.assign(pending_, 0, cr);
-    pending_.erase(0, cr + 1);
-    return true;
-}
-
-bool LineFramer::Overflowed() const {
-    const size_t cr = pending_.find(kLineEnd);
-    const size_t firstLine = cr == std::string::npos ? pending_.size() : cr;
-    return firstLine > kMaxLineLength;
-}
-
 WordSplit SplitFirstWord(std::string_view line) {
     const size_t start = line.find_first_not_of(' ');
     if (start == std::string_view::npos) {

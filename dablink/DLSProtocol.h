@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/lineframer.h"
+
 namespace corvane {
 
 // Connection state of a DABClient.
@@ -41,25 +43,13 @@ inline constexpr std::string_view kFail = "FAIL";
 inline constexpr std::string_view kProtocolVersion = "1";
 // The longest line either end takes; a peer that sends a longer one is disconnected.
 inline constexpr size_t kMaxLineLength = 4096;
+// How received lines are cut and bounded: a peer that leaves more than 64 KiB unhandled is
+// disconnected, and at most 4 KiB of one connection's lines are handled in one turn of the event
+// loop, so that one busy peer cannot hold up recording, timers or the other peers.
+inline constexpr platform::LineLimits kLineLimits{kLineEnd, kMaxLineLength, 64 << 10, 4096};
 
 // The text followed by the line end.
 std::string Line(std::string_view text);
-
-// Collects received bytes of one connection and cuts them into CR-ended lines.
-class LineFramer {
-  public:
-    void Append(std::string_view data) { pending_.append(data); }
-    // Takes the next whole line (without its CR); false when no CR waits.
-    bool Next(std::string& line);
-    // True when a line longer than kMaxLineLength has come or is coming.
-    bool Overflowed() const;
-    // The bytes after the last CR taken, waiting for the rest of their line.
-    const std::string& Pending() const { return pending_; }
-    void Clear() { pending_.clear(); }
-
-  private:
-    std::string pending_;
-};
 
 // One line as the server reads it, in the protocol's order of tests.
 struct Request {

@@ -49,12 +49,16 @@ frmRemoteAccess::frmRemoteAccess(RemoteAccessHost& host, std::string folder, QWi
     : AccessLogWindow("frmRemoteAccess", "Remote Access Log", std::move(folder), parent),
       host_(host),
       tmrLoginFailure_(std::make_unique<QTimer>()),
+      tmrMoreInput_(std::make_unique<QTimer>()),
       sckServer_(std::make_unique<platform::TcpSocketControl>(
           static_cast<platform::TcpSocketEvents*>(this))) {
     sckServer_->setLocalPort(kRemotePort);
     tmrLoginFailure_->setSingleShot(true);
     tmrLoginFailure_->setInterval(kLoginFailureDelay);
     QObject::connect(tmrLoginFailure_.get(), &QTimer::timeout, this, [this] { EndFailedLogin(); });
+    tmrMoreInput_->setSingleShot(true);
+    tmrMoreInput_->setInterval(0);
+    QObject::connect(tmrMoreInput_.get(), &QTimer::timeout, this, [this] { HandleInput(); });
 }
 
 frmRemoteAccess::~frmRemoteAccess() {
@@ -116,7 +120,8 @@ void frmRemoteAccess::ConnectionRequest(platform::TcpSocketControl& sck, int64_t
     connected_ = true;
     greeted_ = false;
     loggedOn_ = false;
-    inputBuffer_.clear();
+    input_.Clear();
+    tmrMoreInput_->stop();
     lastWasCR_ = false;
     tmrLoginFailure_->stop();
     peerIP_ = sck.RemoteHostIP();
@@ -147,7 +152,11 @@ void frmRemoteAccess::DataArrival(platform::TcpSocketControl& sck, int32_t /*byt
         return;
     }
     AddInput(sck.GetData());
-    if (inputBuffer_.size() > kMaxInputBuffer) {
+    if (input_.Overflowed()) {
+        TraceLog(
+            "Remote access: the operator sent a line longer than the limit or more than can "
+            "wait, and is disconnected",
+            5);
         ConnectionLost();
         return;
     }
@@ -181,7 +190,8 @@ void frmRemoteAccess::ConnectionLost() {
     connected_ = false;
     greeted_ = false;
     loggedOn_ = false;
-    inputBuffer_.clear();
+    input_.Clear();
+    tmrMoreInput_->stop();
     sckServer_->Close();
     // Hanging up must not cut a failed log-in's delay short: the next connection waits for it.
     if (!tmrLoginFailure_->isActive()) {
@@ -205,6 +215,8 @@ std::string frmRemoteAccess::PeerText() const {
 
 void frmRemoteAccess::AddInput(const std::string& data) {
     // CR LF, a lone CR and a lone LF each end a line, also when a CR LF is split between blocks.
+    std::string lines;
+    lines.reserve(data.size());
     size_t i = 0;
     if (lastWasCR_ && !data.empty() && data[0] == '\n') {
         i = 1;
@@ -214,11 +226,12 @@ void frmRemoteAccess::AddInput(const std::string& data) {
         if (c == '\n' && i > 0 && data[i - 1] == '\r') {
             continue;
         }
-        inputBuffer_.push_back(c == '\n' ? '\r' : c);
+        lines.push_back(c == '\n' ? '\r' : c);
     }
     if (!data.empty()) {
         lastWasCR_ = data.back() == '\r';
     }
+    input_.Append(lines);
 }
 
 void frmRemoteAccess::HandleInput() {
@@ -227,18 +240,17 @@ void frmRemoteAccess::HandleInput() {
     }
     handling_ = true;
     const uint64_t connection = connection_;
-    size_t cr;
+    input_.BeginTurn();
+    std::string line;
     // A command may yield to the event loop (a log's start); lines that come meanwhile join the
     // buffer and are handled here in turn.
-    while (connection == connection_ && !tmrLoginFailure_->isActive() &&
-           (cr = inputBuffer_.find('\r')) != std::string::npos) {
-        const std::string line = inputBuffer_.substr(0, cr);
-        inputBuffer_.erase(0, cr + 1);
+    while (connection == connection_ && !tmrLoginFailure_->isActive() && input_.Next(line)) {
         HandleLine(line);
     }
     handling_ = false;
-    if (connection != connection_) {
-        HandleInput();  // a new connection began while the old one's lines were handled
+    // What this turn left, or what a connection that began meanwhile sent, waits for the next.
+    if (input_.HasLine() && !tmrLoginFailure_->isActive()) {
+        tmrMoreInput_->start();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/lineframer.h"
 #include "platform/tcpsocket.h"
 #include "server/AccessLogWindow.h"
 #include "server/RemoteAccessHost.h"
@@ -26,8 +27,11 @@ class frmRemoteAccess : public AccessLogWindow, private platform::TcpSocketEvent
     // A failed log-in is answered only after this many milliseconds; lines received meanwhile
     // wait their turn.
     static constexpr int32_t kLoginFailureDelay = 1000;
-    // The most received text that may wait to be handled; a peer that sends more is disconnected.
-    static constexpr size_t kMaxInputBuffer = 4096;
+    // How the operator's lines are cut and bounded: a line longer than 4096 bytes, or more than
+    // 64 KiB of text waiting to be handled, disconnects the operator; at most 4 KiB of lines are
+    // handled in one turn of the event loop, the rest in the next.
+    static constexpr size_t kMaxLineLength = 4096;
+    static constexpr platform::LineLimits kInputLimits{'\r', kMaxLineLength, 64 << 10, 4096};
 
     // <server program folder>/Remote Access Logs
     static std::string DefaultFolder();
@@ -92,7 +96,7 @@ class frmRemoteAccess : public AccessLogWindow, private platform::TcpSocketEvent
     int16_t currentStream_ = 0;
     bool loggedOn_ = false;
     std::string logDay_;
-    std::string inputBuffer_;
+    platform::LineFramer input_{kInputLimits};
     bool lastWasCR_ = false;   // the last block ended with a CR (its LF may open the next one)
     bool connected_ = false;   // a connection was accepted and has not ended
     bool greeted_ = false;     // its entry and welcome are out; its lines may be handled
@@ -101,6 +105,7 @@ class frmRemoteAccess : public AccessLogWindow, private platform::TcpSocketEvent
     std::string peerIP_;
     std::string peerName_;
     std::unique_ptr<QTimer> tmrLoginFailure_;
+    std::unique_ptr<QTimer> tmrMoreInput_;  // handles the lines left over by one turn in the next
     std::unique_ptr<platform::TcpSocketControl> sckServer_;
 };
 

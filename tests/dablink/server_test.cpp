@@ -489,6 +489,50 @@ TEST_F(ServerTest, OverlongLinesDisconnectOnlyTheirSender) {
     EXPECT_EQ(Exchange(*good, "RS_DLS_CLIENT\r", 1), std::vector<std::string>{"RS_DLS_SERVER"});
 }
 
+TEST_F(ServerTest, ABusySourceTakesTurnsWithTheOthers) {
+    auto busy = LoggedOn("News", "secret");
+    auto other = LoggedOn("Sport", "goal");
+    // Forty kilobytes of texts in one write, all received before the first is handled.
+    std::string texts;
+    int count = 0;
+    while (texts.size() < 40000) {
+        texts += "SET_DLS " + std::to_string(count++) + "\r";
+    }
+    rec.events.clear();
+    // The other source's text comes while the busy source's first text is handled.
+    rec.onSetDls = [&] {
+        rec.onSetDls = nullptr;
+        other->Send("SET_DLS other\r");
+    };
+    const size_t before = busy->lines().size();
+    busy->Send(texts);
+    ASSERT_TRUE(busy->WaitLines(before + static_cast<size_t>(count)));
+    ASSERT_TRUE(rec.WaitEvent("SetDLS(Sport,other)"));
+    EXPECT_TRUE(busy->connected());
+    // It is answered between two of the busy source's turns, not after all of them.
+    const auto position = [&](const std::string& event) {
+        return std::find(rec.events.begin(), rec.events.end(), event) - rec.events.begin();
+    };
+    EXPECT_LT(position("SetDLS(Sport,other)"),
+              position("SetDLS(News," + std::to_string(count - 1) + ")"));
+    EXPECT_EQ(rec.events.size(), static_cast<size_t>(count) + 1);
+}
+
+TEST_F(ServerTest, MoreThanCanWaitDisconnectsOnlyItsSender) {
+    auto good = LoggedOn("Sport", "goal");
+    auto flood = LoggedOn("News", "secret");
+    rec.events.clear();
+    // Short lines that get no reply, more in one write than may wait to be handled.
+    std::string lines;
+    while (lines.size() <= dls::kLineLimits.mostWaiting + dls::kLineLimits.perTurn) {
+        lines += "SERVICE x\r";
+    }
+    flood->Send(lines);
+    EXPECT_TRUE(flood->WaitClosed());
+    EXPECT_EQ(rec.events, std::vector<std::string>{"ClientTerminate(News)"});
+    EXPECT_EQ(Exchange(*good, "RS_DLS_CLIENT\r", 1), std::vector<std::string>{"RS_DLS_SERVER"});
+}
+
 TEST_F(ServerTest, FiftyConnectionsAtOnce) {
     std::vector<std::unique_ptr<ScriptedPeer>> peers;
     for (int i = 0; i < DABServer::kMaxConnections; ++i) {

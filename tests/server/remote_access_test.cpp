@@ -343,7 +343,7 @@ TEST_F(RemoteAccessTest, OneOperatorAtATimeAndReconnecting) {
 
 TEST_F(RemoteAccessTest, AnOverlongLineDisconnectsItsSender) {
     auto peer = Operator();
-    peer->Send(std::string(frmRemoteAccess::kMaxInputBuffer + 1, 'x'));
+    peer->Send(std::string(frmRemoteAccess::kMaxLineLength + 1, 'x'));
     EXPECT_TRUE(peer->WaitClosed());
     ASSERT_TRUE(WaitListening());
     EXPECT_EQ(DayFileTexts().back().substr(0, 20), "Connection lost from");
