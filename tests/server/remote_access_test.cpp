@@ -351,6 +351,20 @@ TEST_F(RemoteAccessTest, AnOverlongLineDisconnectsItsSender) {
     EXPECT_EQ(Exchange(*next, "NAME\r", Reply({"Morning"})), Reply({"Morning"}));
 }
 
+TEST_F(RemoteAccessTest, PipelinedCommandsAreAllAnsweredInOrder) {
+    auto peer = LoggedOnOperator();
+    // Far more complete commands in one write than one unfinished line may hold.
+    std::string commands;
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+        commands += i % 2 == 0 ? "NAME\r\n" : "STATUS\r\n";
+        expected += Reply({i % 2 == 0 ? "Morning" : "Stopped"});
+    }
+    ASSERT_GT(commands.size(), frmRemoteAccess::kMaxLineLength);
+    EXPECT_EQ(Exchange(*peer, commands, expected), expected);
+    EXPECT_TRUE(peer->connected());
+}
+
 TEST_F(RemoteAccessTest, AnOperatorWhoNeverReadsIsDisconnected) {
     QTcpSocket peer;
     peer.setReadBufferSize(4096);  // takes in no more than this and never reads it
