@@ -375,14 +375,15 @@ void DABServer::HandleSetDls(int16_t index, const std::string& text) {
         return;
     }
     Reply(index, dls::kOk);
-    const std::string clean = ReplaceControlChars(text);
-    const bool changed = clean != service->CurrentText;
-    service->CurrentText = clean;
+    // The text is kept as it came: DLS has control codes of its own (line and word breaks, the
+    // end of a headline). Windows and files that show it clean their own copies.
+    const bool changed = text != service->CurrentText;
+    service->CurrentText = text;
     service->LastSetTime = Now();
     connections_[index - 1]->tmrResetMsg->start();
     if (changed) {
         const std::string name = service->Name;
-        Raise(events_, [&](DABServerEvents& e) { e.SetDLS(name, clean); });
+        Raise(events_, [&](DABServerEvents& e) { e.SetDLS(name, text); });
     }
 }
 

@@ -28,7 +28,7 @@ class DABServerEvents {
     virtual void ClientLogin(const std::string& /*service*/, bool /*Successfull*/,
                              const std::string& /*SourceIP*/, std::string& /*SourceName*/) {}
     virtual void ClientTerminate(const std::string& /*service*/) {}
-    // An accepted SET_DLS changed the text (control characters replaced by spaces).
+    // An accepted SET_DLS changed the text, given byte for byte as it came.
     virtual void SetDLS(const std::string& /*service*/, const std::string& /*DLSText*/) {}
     // The text went back to the default, and once when a service is added.
     virtual void ClearDLS(const std::string& /*service*/, const std::string& /*DefaultText*/) {}

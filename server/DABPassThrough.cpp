@@ -51,7 +51,7 @@ void DABPassThrough::BounceSetDLS(const std::string& text) {
 }
 
 void DABPassThrough::BounceClearDLS(const std::string& text) {
-    host_.ClearDLSText();
+    host_.ShowDLSText(text);
     host_.AppendDlsLog(text);
     const std::optional<DABPassThroughSettings> settings = PassThroughOn();
     if (!settings) {

@@ -43,8 +43,6 @@ class DABPassThroughHost {
     virtual std::optional<DABPassThroughSettings> PassThroughSettings() const = 0;
     // Clears the current-text box `picDLS` and prints the text at its top left.
     virtual void ShowDLSText(const std::string& text) = 0;
-    // Clears the current-text box; its label `lblDLS` keeps its caption.
-    virtual void ClearDLSText() = 0;
     // Appends the text to the log's DLS text file.
     virtual void AppendDlsLog(const std::string& text) = 0;
 };

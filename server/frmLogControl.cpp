@@ -393,10 +393,6 @@ void frmLogControl::ShowDLSText(const std::string& text) {
     picDLS_->Print(text);
 }
 
-void frmLogControl::ClearDLSText() {
-    picDLS_->Cls();
-}
-
 void frmLogControl::AppendDlsLog(const std::string& text) {
     corvane::AppendDlsLog(log_->logPath(), text);
 }

@@ -157,7 +157,6 @@ class frmLogControl : public QWidget,
     // ---- The pass-through's view of the window ----
     std::optional<DABPassThroughSettings> PassThroughSettings() const override;
     void ShowDLSText(const std::string& text) override;
-    void ClearDLSText() override;
     void AppendDlsLog(const std::string& text) override;
 
     // ---- Controls' events ----

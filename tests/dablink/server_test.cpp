@@ -242,9 +242,11 @@ TEST_F(ServerTest, SetDlsTextsAsParsed) {
         {"SET_DLS", ""},
         {"SET_DLSXhello", "hello"},
         {"SET_DLS  two spaces ", " two spaces "},
-        {"SET_DLS a\nb\tc\x7f"
-         "d",
-         "a b c d"},                     // control characters become spaces
+        // DLS control codes (line break, end of headline, word break) and others stay as sent.
+        {"SET_DLS Artist\x0bTitle\x0a"
+         "Album\x1fName\t\x7f",
+         "Artist\x0bTitle\x0a"
+         "Album\x1fName\t\x7f"},
         {"SET_DLS caf\xe9", "caf\xe9"},  // 8-bit text passes unchanged
     };
     for (const auto& [line, text] : cases) {

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "dablink/DABServer.h"
 #include "server/DABPassThrough.h"
+#include "server/DABServiceRouting.h"
+#include "server/frmDABLog.h"
 #include "tests/support/tcppeer.h"
+#include "tests/support/testsupport.h"
 
 namespace corvane {
 namespace {
@@ -21,12 +25,11 @@ using test::WaitFor;
 class FakeLogWindow : public DABPassThroughHost {
   public:
     std::optional<DABPassThroughSettings> settings;
-    std::vector<std::string> shown;  // "text" printed, or "(cleared)"
+    std::vector<std::string> shown;  // texts printed in the current-text box
     std::vector<std::string> filed;
 
     std::optional<DABPassThroughSettings> PassThroughSettings() const override { return settings; }
     void ShowDLSText(const std::string& text) override { shown.push_back(text); }
-    void ClearDLSText() override { shown.push_back("(cleared)"); }
     void AppendDlsLog(const std::string& text) override { filed.push_back(text); }
 };
 
@@ -101,7 +104,7 @@ TEST_F(PassThroughTest, OffShowsAndFilesWithoutTouchingTheClient) {
     pass->BounceSetDLS("Now playing");
     pass->BounceClearDLS("Default Message in use");
     pass->BounceClientLogin();
-    EXPECT_EQ(window.shown, (std::vector<std::string>{"Now playing", "(cleared)"}));
+    EXPECT_EQ(window.shown, (std::vector<std::string>{"Now playing", "Default Message in use"}));
     EXPECT_EQ(window.filed, (std::vector<std::string>{"Now playing", "Default Message in use"}));
     EXPECT_EQ(pass->dbcPassThru().State(), DABClosed);
 }
@@ -119,7 +122,7 @@ TEST_F(PassThroughTest, FirstTextConnectsLogsOnAndPassesItOn) {
     pass->BounceClearDLS("Default");
     ASSERT_TRUE(far.server.WaitLines(7));
     EXPECT_EQ(far.Requests(), Join(kLogOn, {"SET_DLS Hello", "SET_DLS World", "CLEAR_DLS"}));
-    EXPECT_EQ(window.shown, (std::vector<std::string>{"Hello", "World", "(cleared)"}));
+    EXPECT_EQ(window.shown, (std::vector<std::string>{"Hello", "World", "Default"}));
     EXPECT_EQ(window.filed, (std::vector<std::string>{"Hello", "World", "Default"}));
 }
 
@@ -142,7 +145,7 @@ TEST_F(PassThroughTest, ClearConnectsAndLogsOnBeforeItClears) {
     pass->BounceClearDLS("Default Message in use");
     ASSERT_TRUE(far.server.WaitLines(5));
     EXPECT_EQ(far.Requests(), Join(kLogOn, {"CLEAR_DLS"}));
-    EXPECT_EQ(window.shown, std::vector<std::string>{"(cleared)"});
+    EXPECT_EQ(window.shown, std::vector<std::string>{"Default Message in use"});
     EXPECT_EQ(window.filed, std::vector<std::string>{"Default Message in use"});
 }
 
@@ -219,6 +222,52 @@ TEST_F(PassThroughTest, AWaitWhoseWindowOrLogGoesAwayEndsCleanly) {
     EXPECT_EQ(pass, nullptr);
     ASSERT_TRUE(far.server.WaitClosed(1));
     EXPECT_EQ(far.Requests(1), kLogOn);
+}
+
+// The main window with one log, "News", whose window is the test's pass-through.
+class OneLogMainWindow : public DABRoutingHost {
+  public:
+    OneLogMainWindow(DABServiceTarget& window, std::string folder)
+        : window_(window), dabLog_(std::move(folder)) {}
+    int16_t GetLogCount() const override { return 1; }
+    std::optional<std::string> LogName(int16_t /*n*/) const override { return "News"; }
+    DABServiceTarget* FindLogControl(int16_t /*n*/) override { return &window_; }
+    frmDABLog& DABLog() override { return dabLog_; }
+
+  private:
+    DABServiceTarget& window_;
+    frmDABLog dabLog_;
+};
+
+TEST_F(PassThroughTest, ATextReachesTheFarServerByteForByte) {
+    test::TempDir dir;
+    OneLogMainWindow main(*pass, dir.path());
+    DABServiceRouting routing(main);
+    DABServer server(&routing);
+    server.setListenPort(0);
+    server.Listen();
+    ASSERT_TRUE(server.AddService("News", "secret", "News default"));
+    test::ScriptedPeer source(server.BoundPort());
+    source.Send("SERVICE News\rPASSWORD secret\r");
+    ASSERT_TRUE(source.WaitLines(1));
+    ASSERT_TRUE(WaitFor([&] { return pass->bPassThruLoggedOn(); }));
+
+    // A headline end (0x0B), a preferred line break (LF) and word break (0x1F), a tab.
+    const std::string text = "Artist\x0bTitle\nAlbum\x1fName\t";
+    const size_t before = far.server.lines().size();
+    source.Send("SET_DLS " + text + "\r");
+    ASSERT_TRUE(far.server.WaitLines(before + 1));
+    EXPECT_EQ(far.Requests().back(), "SET_DLS " + text);
+    std::string received;
+    for (const std::string& block : far.server.blocks()) {
+        received += block;
+    }
+    EXPECT_NE(received.find("SET_DLS " + text + "\r"), std::string::npos);
+    EXPECT_EQ(window.shown.back(), text);
+    // The files and the transaction log clean their own copies.
+    EXPECT_EQ(window.filed.back(), text);
+    EXPECT_NE(main.DABLog().Text().find("set to: Artist Title Album Name \r\n"), std::string::npos)
+        << main.DABLog().Text();
 }
 
 TEST_F(PassThroughTest, NoAddressMeansNoWait) {

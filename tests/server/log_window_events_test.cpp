@@ -272,7 +272,7 @@ TEST_F(LogWindowTest, ServiceTextIsShownAndFiledInTheHoursDlsFile) {
     EXPECT_EQ(dls->PrintedLines(), (std::vector<std::string>{"Now playing"}));
     clock.Advance(65.0);
     service.BounceClearDLS("Studio A\r\nline two");
-    EXPECT_TRUE(dls->PrintedLines().empty());
+    EXPECT_EQ(dls->PrintedLines(), (std::vector<std::string>{"Studio A\r\nline two"}));
     const std::string filed = "100000Now playing\r\n100105Studio A  line two\r\n";
     EXPECT_EQ(test::ReadFile(LogFolder(1) + "/DATA/DAB/4000010AA.DLS"), filed);
     // Without DLS logging nothing more is filed.
