@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "common/PasswordScrambler.h"
 #include "common/TextHelpers.h"
 #include "common/TimeRecord.h"
 #include "controls/hover/HoverCommand.h"
@@ -338,9 +337,10 @@ void frmWizard::cmdChangeDABPass_Click() {
     clsLog& log = CurrentLog();
     frmChangePassword dialog(this);
     dialog.bKeepCase = true;
-    ShowPasswordDialog(dialog, ScrambleText(log.DABLogServicePassword, true));
+    // The log holds the password as entered; only its settings file keeps it scrambled.
+    ShowPasswordDialog(dialog, log.DABLogServicePassword);
     if (dialog.Tag() != "*") {
-        log.DABChangeServicePassword(ScrambleText(dialog.Tag(), true));
+        log.DABChangeServicePassword(dialog.Tag());
     }
 }
 

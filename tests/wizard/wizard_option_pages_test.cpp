@@ -7,11 +7,14 @@
 
 #include "common/PasswordScrambler.h"
 #include "controls/hover/HoverCommand.h"
+#include "dablink/DABServer.h"
 #include "hardware/HardwareAPI.h"
 #include "logengine/HardwareLineTable.h"
 #include "platform/clock.h"
+#include "platform/profile.h"
 #include "settings/frmChangePassword.h"
 #include "tests/common/modal_driver.h"
+#include "tests/support/tcppeer.h"
 #include "tests/wizard/wizardtest.h"
 #include "wizard/frmViewer.h"
 
@@ -253,20 +256,47 @@ TEST_F(WizardOptionPages, DABServicePassword) {
     AnswerPassword(QString(), QStringLiteral("MixedCase1"));
     wizard.cmdChangeDABPass_Click();
     clsLog& log = wizard.Logs(1);
-    EXPECT_EQ(ScrambleText(log.DABLogServicePassword, true), "MixedCase1");
-    EXPECT_NE(log.DABLogServicePassword, "MixedCase1");
+    EXPECT_EQ(log.DABLogServicePassword, "MixedCase1");  // as entered, case kept
     // The next change expects it as the old password.
     boxes_.clear();
     AnswerPassword(QStringLiteral("wrong"), QStringLiteral("Other2"));  // refused, then closed
     wizard.cmdChangeDABPass_Click();
     EXPECT_EQ(Prompts(), std::vector<std::string>{"Old Password entered incorrectly"});
-    EXPECT_EQ(ScrambleText(log.DABLogServicePassword, true), "MixedCase1");
+    EXPECT_EQ(log.DABLogServicePassword, "MixedCase1");
     AnswerPassword(QStringLiteral("MixedCase1"), QStringLiteral("Other2"));
     wizard.cmdChangeDABPass_Click();
-    EXPECT_EQ(ScrambleText(log.DABLogServicePassword, true), "Other2");
+    EXPECT_EQ(log.DABLogServicePassword, "Other2");
     CancelPassword();
     wizard.cmdChangeDABPass_Click();
-    EXPECT_EQ(ScrambleText(log.DABLogServicePassword, true), "Other2");
+    EXPECT_EQ(log.DABLogServicePassword, "Other2");
+}
+
+TEST_F(WizardOptionPages, TheWizardsDABPasswordLogsATextSourceOn) {
+    frmWizard& wizard = OnFirstLogPage(page::DLSLogging);
+    Check("chkUseDAB")->setChecked(true);
+    AnswerPassword(QString(), QStringLiteral("Studio7"));
+    wizard.cmdChangeDABPass_Click();
+    NextUntil(page::LogFinished);
+    Check("chkAnotherLog")->setChecked(false);
+    NextUntil(page::Finish);
+    ASSERT_TRUE(wizard.SettingsSaved());
+    // The log's settings file holds it scrambled; the log read back holds it as entered.
+    const std::string file = wizard.Logs(1).logPath() + "/Corvane.ini";
+    EXPECT_EQ(platform::GetPrivateProfileString("DAB", "LogServicePassword", "", file),
+              ScrambleText("Studio7", true));
+    clsLog loaded;
+    loaded.LoadFromFile(wizard.Logs(1).logPath());
+    ASSERT_EQ(loaded.DABLogServicePassword, "Studio7");
+
+    // A text source that gives it is logged on to the log's service.
+    DABServer server;
+    server.setListenPort(0);
+    server.Listen();
+    ASSERT_TRUE(server.AddService(loaded.Name(), loaded.DABLogServicePassword, loaded.Name()));
+    test::ScriptedPeer source(server.BoundPort());
+    source.Send("SERVICE " + loaded.Name() + "\rPASSWORD Studio7\r");
+    ASSERT_TRUE(source.WaitLines(1));
+    EXPECT_EQ(source.lines().front(), "OK");
 }
 
 // ---- Comments --------------------------------------------------------------------------------
