@@ -351,6 +351,10 @@ void frmRemoteAccess::LogCommand(const std::string& command) {
 
 void frmRemoteAccess::StartOrStop(int16_t logNum, const RemoteLogState& log, bool start) {
     const std::string refused = start ? "Cannot start - " : "Cannot stop - ";
+    if (start && !log.Enabled) {
+        OutLine(refused + "Log Disabled", true);  // a disabled log is started by nobody
+        return;
+    }
     if (log.Running == start) {
         OutLine(refused + (start ? "Already running" : "Not running"), true);
         return;

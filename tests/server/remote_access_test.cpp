@@ -114,6 +114,7 @@ TEST_F(RemoteAccessTest, ScriptedSessionRepliesAndAccessLog) {
         {"SETSTREAM 2.5\r", Reply({"Stream Set to 2"})},
         {"status\r", Reply({"Disabled"})},
         {"NAME\r", Reply({"No name - Log Disabled"})},
+        {"START\r", Reply({"Cannot start - Log Disabled"})},  // nothing is started
         {"setstream abc\r", "Could not set stream to 0\r\n" + Reply({"Stream range is 1 - 3"})},
         {"SETSTREAM 3.5\r", "Could not set stream to 4\r\n" + Reply({"Stream range is 1 - 3"})},
         {"SETSTREAM -0.4\r", "Could not set stream to 0\r\n" + Reply({"Stream range is 1 - 3"})},
