@@ -376,7 +376,7 @@ void DABServer::HandleSetDls(int16_t index, const std::string& text) {
     }
     Reply(index, dls::kOk);
     // The text is kept as it came: DLS has control codes of its own (line and word breaks, the
-    // end of a headline). Windows and files that show it clean their own copies.
+    // end of a headline). The DLS text file and the access log clean their own copies.
     const bool changed = text != service->CurrentText;
     service->CurrentText = text;
     service->LastSetTime = Now();

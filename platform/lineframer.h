@@ -9,15 +9,15 @@
 namespace corvane::platform {
 
 struct LineLimits {
-    char lineEnd = '\r';
-    size_t longestLine = 4096;      // a line, finished or not, longer than this overflows
-    size_t mostWaiting = 64 << 10;  // received bytes not handed out yet
-    size_t perTurn = 4096;          // bytes of lines handed out between two BeginTurn calls
+    char lineEnd;
+    size_t longestLine;  // a line, finished or not, longer than this overflows
+    size_t mostWaiting;  // received bytes not handed out yet
+    size_t perTurn;      // bytes of lines handed out between two BeginTurn calls
 };
 
 class LineFramer {
   public:
-    explicit LineFramer(LineLimits limits = {}) : limits_(limits) {}
+    explicit LineFramer(const LineLimits& limits) : limits_(limits) {}
 
     // Adds received bytes. What was handed out is dropped here, once per call, so that taking a
     // line costs only its own length.
