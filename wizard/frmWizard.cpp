@@ -250,6 +250,8 @@ void frmWizard::Load() {
             highRateUseDays_[i] = true;
             lowRateUseDays_[i] = true;
         }
+    } else if (setupLogNumber_ > 0) {
+        acceptedLogFolder_[setupLogNumber_] = Logs(setupLogNumber_).logPath();
     }
     chkAnotherLog_->setChecked(true);
     ShowWizardPage(currentPage_, true);

@@ -213,6 +213,8 @@ class frmWizard : public QDialog, public WizardLogTable {
     void BuildLogPages();
     void ShowLogInfo(bool forward);
     bool LeaveLogInfo(bool forward);
+    // Whether the log may take the folder: asks before another log's settings are overwritten.
+    bool MayUseLogFolder(const std::string& folder);
     void UpdateLogInfoNext();
     void optAutoLogPath_Click();
     void optManualLogPath_Click();
@@ -272,6 +274,9 @@ class frmWizard : public QDialog, public WizardLogTable {
     std::array<bool, kWizardMaxLogs + 1> useArchive_{};
     std::array<std::string, kWizardMaxLogs + 1> logPathExistingFolder_{};
     std::array<bool, kWizardMaxLogs + 1> altCommentsManual_{};
+    // Per log: the folder whose settings file belongs to it (its own folder in one-log mode, or
+    // one whose overwrite the operator agreed to); "" when none.
+    std::array<std::string, kWizardMaxLogs + 1> acceptedLogFolder_{};
     WizardUnits hwUnits_{};
     int16_t setupLogNumber_ = 0;
     int16_t numLogs_ = 0;

@@ -217,35 +217,43 @@ bool frmWizard::LeaveLogInfo(bool forward) {
         return false;
     }
     clsLog& log = CurrentLog();
-    const std::string previousFolder = log.Stream().logPath();
     const std::string folder = ToCp1252(txtLogPath_->text());
     log.setName(ToCp1252(txtLogName_->text()));
     log.description = ToCp1252(txtDescription_->toPlainText());
-    log.Stream().setlogPath(folder);
     const std::string existing = TestCreateLogFolder(folder, !PathExists(folder));
     logPathExistingFolder_[currentLogNumber_] = existing;
     if (existing.empty()) {
         MsgBox("The entered log path is invalid", mb::Exclamation);
         return false;
     }
-    if (folder != previousFolder) {
-        const SettingsFileProbe probe =
-            ProbeSettingsFile(platform::JoinPath(folder, kLogSettingsFileName));
-        if (probe == SettingsFileProbe::Failed) {
-            MsgBox("Invalid log path", mb::Exclamation);
-            return false;
-        }
-        if (probe == SettingsFileProbe::Present &&
-            MsgBox("There is already a log in this directory!\r\nDo you want to overwrite the "
-                   "settings of this log? (Audio and Log Data will NOT be lost)",
-                   mb::YesNo | mb::Exclamation | mb::DefaultButton2) != mb::Yes) {
-            return false;
-        }
+    if (!MayUseLogFolder(folder)) {
+        return false;
     }
+    // Stored only once accepted, so that a refused folder is asked about again.
+    log.Stream().setlogPath(folder);
+    acceptedLogFolder_[currentLogNumber_] = folder;
     log.Stream().DirLogPath = ClientPathOfLogFolder(folder, GetLocalComputerName());
     cmdNext_->setEnabled(true);
     cmdBack_->setEnabled(true);
     return true;
+}
+
+bool frmWizard::MayUseLogFolder(const std::string& folder) {
+    // The log's own folder (or one already agreed to) holds its own settings.
+    if (folder == acceptedLogFolder_[currentLogNumber_]) {
+        return true;
+    }
+    const SettingsFileProbe probe =
+        ProbeSettingsFile(platform::JoinPath(folder, kLogSettingsFileName));
+    if (probe == SettingsFileProbe::Failed) {
+        MsgBox("Invalid log path", mb::Exclamation);
+        return false;
+    }
+    return probe == SettingsFileProbe::Absent ||
+           MsgBox(
+               "There is already a log in this directory!\r\nDo you want to overwrite the "
+               "settings of this log? (Audio and Log Data will NOT be lost)",
+               mb::YesNo | mb::Exclamation | mb::DefaultButton2) == mb::Yes;
 }
 
 void frmWizard::cmdBrowse_Click() {

@@ -71,11 +71,37 @@ TEST_F(WizardLogPages, FolderChecks) {
     answer_ = [](const MsgBoxRecord&) { return mb::Yes; };
     wizard.cmdNext_Click();
     EXPECT_EQ(Page(), page::AlternateComments);
+    EXPECT_EQ(boxes_.boxes().size(), 2u);  // No did not make the folder the log's own
     clsLog& log = wizard.Logs(1);
     EXPECT_EQ(log.logPath(), dir_.file("c/other"));
     EXPECT_EQ(log.Stream().DirLogPath,
               ClientPathOfLogFolder(dir_.file("c/other"), GetLocalComputerName()));
     EXPECT_EQ(wizard.LogPathExistingFolder(1), dir_.file("c/other"));
+}
+
+TEST_F(WizardLogPages, AutomaticFoldersHoldingALogAreAskedAboutUntilYes) {
+    const std::string kept = "[LogSettings]\r\nDeleteAudioAfterHours=2160\r\n";
+    fs::create_directories(dir_.file("d/corvane/log1"));
+    test::WriteFile(dir_.file("d/corvane/log1/Corvane.ini"), kept);
+    frmWizard& wizard = Open();
+    NextUntil(page::LogInfo);
+    EXPECT_EQ(ToCp1252(Edit("txtLogPath")->text()), dir_.file("d/corvane/log1"));
+    answer_ = [](const MsgBoxRecord&) { return mb::No; };
+    for (size_t asked = 1; asked <= 2; ++asked) {
+        wizard.cmdNext_Click();
+        EXPECT_EQ(Page(), page::LogInfo);
+        EXPECT_EQ(boxes_.boxes().size(), asked);
+    }
+    EXPECT_EQ(Prompts()[0].rfind("There is already a log in this directory!", 0), 0u);
+    answer_ = [](const MsgBoxRecord&) { return mb::Yes; };
+    wizard.cmdNext_Click();
+    EXPECT_EQ(Page(), page::AlternateComments);
+    // Agreed once: going back and on again asks no more.
+    wizard.cmdBack_Click();
+    wizard.cmdNext_Click();
+    EXPECT_EQ(Page(), page::AlternateComments);
+    EXPECT_EQ(boxes_.boxes().size(), 3u);
+    EXPECT_EQ(test::ReadFile(dir_.file("d/corvane/log1/Corvane.ini")), kept);
 }
 
 TEST_F(WizardLogPages, ANewFolderIsTestedAndRemovedAgain) {
