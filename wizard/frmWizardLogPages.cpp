@@ -42,6 +42,14 @@ constexpr SegmentLength kSegmentLengths[] = {
     {"15:00", 4},   {"30:00", 2},  {"60:00", 1},
 };
 
+// Minutes and seconds of one segment ("02:00" for 30 segments an hour).
+QString SegmentLengthText(int16_t perHour) {
+    const int seconds = 3600 / perHour;
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 enum class SettingsFileProbe { Absent, Present, Failed };
 
 // Whether the folder holds the log settings file; Failed when the folder cannot be probed.
@@ -327,11 +335,17 @@ void frmWizard::FillSegmentLengthList() {
 
 void frmWizard::ShowSegmentLength() {
     const int16_t perHour = CurrentLog().NumLogSegmentsPerHour();
-    for (int i = 0; i < cboLogSegLen_->count(); ++i) {
-        if (cboLogSegLen_->itemData(i).toInt() == perHour) {
-            cboLogSegLen_->setCurrentIndex(i);
-            break;
-        }
+    // An entry added for an earlier log's own length is not offered to this one.
+    while (cboLogSegLen_->count() > static_cast<int>(std::size(kSegmentLengths))) {
+        cboLogSegLen_->removeItem(cboLogSegLen_->count() - 1);
+    }
+    const int match = cboLogSegLen_->findData(perHour);
+    if (match >= 0) {
+        cboLogSegLen_->setCurrentIndex(match);
+    } else if (perHour > 0) {
+        // A length the list lacks is shown as it is, so that leaving the page keeps it.
+        cboLogSegLen_->addItem(SegmentLengthText(perHour), perHour);
+        cboLogSegLen_->setCurrentIndex(cboLogSegLen_->count() - 1);
     }
     cboLogSegLen_->setFocus();
 }

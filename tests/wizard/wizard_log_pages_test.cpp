@@ -204,14 +204,23 @@ TEST_F(WizardLogPages, SegmentLength) {
     wizard.cmdBack_Click();
     EXPECT_EQ(wizard.Logs(1).NumLogSegmentsPerHour(), 12);
 
-    // A length the list does not offer: the list keeps its selection, and that is stored.
-    clsLog log;
-    log.Stream().setlogPath(dir_.file("c/log4"));
-    log.setNumLogSegmentsPerHour(30);
-    frmWizard& one = OnOneLogPage(page::SegmentLength, log);
-    EXPECT_EQ(List("cboLogSegLen")->currentText(), QStringLiteral("01:00"));
-    one.cmdNext_Click();
-    EXPECT_EQ(one.Logs(4).NumLogSegmentsPerHour(), 60);
+    // A length the list does not offer is shown and kept as the log's own.
+    struct Case {
+        int16_t perHour;
+        const char* shown;
+    } cases[] = {{30, "02:00"}, {7, "08:34"}};
+    for (const Case& c : cases) {
+        clsLog log;
+        log.Stream().setlogPath(dir_.file("c/log4"));
+        log.setNumLogSegmentsPerHour(c.perHour);
+        frmWizard& one = OnOneLogPage(page::SegmentLength, log);
+        EXPECT_EQ(List("cboLogSegLen")->currentText(), QString::fromLatin1(c.shown));
+        one.cmdNext_Click();
+        EXPECT_EQ(one.Logs(4).NumLogSegmentsPerHour(), c.perHour);
+        // Back on the page the list holds the seven lengths and the log's own once.
+        one.cmdBack_Click();
+        EXPECT_EQ(List("cboLogSegLen")->count(), 8);
+    }
 }
 
 // ---- Quality and keep periods ----------------------------------------------------------------
