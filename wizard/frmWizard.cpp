@@ -251,7 +251,10 @@ void frmWizard::Load() {
             lowRateUseDays_[i] = true;
         }
     } else if (setupLogNumber_ > 0) {
-        acceptedLogFolder_[setupLogNumber_] = Logs(setupLogNumber_).logPath();
+        const clsLog& log = Logs(setupLogNumber_);
+        acceptedLogFolder_[setupLogNumber_] = log.logPath();
+        // A log with a comments folder of its own shows it chosen, so that Next keeps it.
+        altCommentsManual_[setupLogNumber_] = !log.Stream().AltCommentsPath.empty();
     }
     chkAnotherLog_->setChecked(true);
     ShowWizardPage(currentPage_, true);

@@ -317,7 +317,9 @@ void frmWizard::cmdCommentLocBrowse_Click() {
 
 void frmWizard::LeaveAlternateComments() {
     clsLog& log = CurrentLog();
-    const std::string folder = ToCp1252(txtAltCommentLoc_->text());
+    // With the comments in the log's own folder a folder typed before is not kept or shared.
+    const std::string folder =
+        optAltCommManual_->isChecked() ? ToCp1252(txtAltCommentLoc_->text()) : std::string();
     log.Stream().AltCommentsPath = folder;
     log.setAltCommentLoc(CommentLocationOfFolder(folder, GetLocalComputerName()));
 }

@@ -195,6 +195,32 @@ TEST_F(WizardLogPages, CommentLocation) {
     EXPECT_EQ(wizard.Logs(1).AltCommentLoc(), "\\\\server\\comments\\log1");
 }
 
+TEST_F(WizardLogPages, CommentsManagedInTheLogsFolderKeepNoFolderOfTheirOwn) {
+    frmWizard& wizard = Open();
+    NextUntil(page::AlternateComments);
+    Option("optAltCommManual")->click();
+    Edit("txtAltCommentLoc")->setText(FromCp1252(dir_.file("c/comments")));
+    Option("optAltCommAuto")->click();
+    wizard.cmdNext_Click();
+    EXPECT_EQ(wizard.Logs(1).Stream().AltCommentsPath, "");
+    EXPECT_EQ(wizard.Logs(1).AltCommentLoc(), "");
+    NextUntil(page::LogFinished);
+    Check("chkAnotherLog")->setChecked(false);
+    NextUntil(page::Finish);
+    ASSERT_EQ(shares_.size(), 1u);
+    EXPECT_EQ(shares_[0].remark, "Corvane Audio Share");
+    EXPECT_FALSE(fs::exists(dir_.file("c/comments")));
+
+    // A log that has a comments folder shows it chosen and keeps it.
+    clsLog log;
+    log.Stream().setlogPath(dir_.file("c/log4"));
+    log.Stream().AltCommentsPath = dir_.file("c/notes");
+    frmWizard& one = OnOneLogPage(page::AlternateComments, log);
+    EXPECT_TRUE(Option("optAltCommManual")->isChecked());
+    one.cmdNext_Click();
+    EXPECT_EQ(one.Logs(4).Stream().AltCommentsPath, dir_.file("c/notes"));
+}
+
 TEST_F(WizardLogPages, SegmentLength) {
     frmWizard& wizard = OnFirstLogPage(page::SegmentLength);
     QComboBox* list = List("cboLogSegLen");
