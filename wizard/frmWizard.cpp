@@ -255,6 +255,8 @@ void frmWizard::Load() {
         acceptedLogFolder_[setupLogNumber_] = log.logPath();
         // A log with a comments folder of its own shows it chosen, so that Next keeps it.
         altCommentsManual_[setupLogNumber_] = !log.Stream().AltCommentsPath.empty();
+        // The archive page shows what the log does, so that passing it changes nothing.
+        useArchive_[setupLogNumber_] = LogArchives(log);
     }
     chkAnotherLog_->setChecked(true);
     ShowWizardPage(currentPage_, true);

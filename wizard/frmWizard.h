@@ -235,6 +235,9 @@ class frmWizard : public QDialog, public WizardLogTable {
     bool LeaveArchiveQuality(bool forward);
     void ApplyPageLock(int16_t pageId, bool unlocked);
     void chkUseArchive_Click();
+    // Whether the log converts its audio before deleting it: another archive format, or an
+    // archive point before the delete point.
+    static bool LogArchives(const clsLog& log);
     void SelectUnit(QRadioButton* hours, QRadioButton* days, QLineEdit* box, bool useDays);
     void ConvertUnit(QLineEdit* box, bool toDays);
     bool CheckDiskSpaceForLogs(int16_t k);

@@ -173,9 +173,10 @@ TEST_F(WizardFlow, OneLogModeStaysOnItsLog) {
         EXPECT_EQ(wizard.CurrentLogNumber(), 5);
     }
     EXPECT_EQ(wizard.NumLogs(), 1);
-    // The one-log mode starts without the day views and without archiving.
+    // The one-log mode starts without the day views; the archive box shows that the log's
+    // default formats archive.
     EXPECT_FALSE(wizard.HighRateUseDays(5));
-    EXPECT_FALSE(wizard.UseArchive(5));
+    EXPECT_TRUE(wizard.UseArchive(5));
 }
 
 TEST_F(WizardFlow, CancelAsksAndOneLogModeAnswersCancel) {

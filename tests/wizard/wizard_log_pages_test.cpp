@@ -8,6 +8,8 @@
 #include "common/TextHelpers.h"
 #include "platform/acmchoose.h"
 #include "platform/disks.h"
+#include "platform/folders.h"
+#include "platform/profile.h"
 #include "tests/common/modal_driver.h"
 #include "tests/support/scoped_env.h"
 #include "tests/wizard/wizardtest.h"
@@ -349,6 +351,55 @@ TEST_F(WizardLogPages, ArchivePoint) {
     boxes_.clear();
     wizard.cmdNext_Click();
     EXPECT_EQ(Prompts(), std::vector<std::string>{"The archive period must be greater than zero!"});
+}
+
+TEST_F(WizardLogPages, EditingALogThroughEveryPageKeepsItsArchiveSettings) {
+    struct Case {
+        const char* name;
+        uint16_t archiveRate, archiveTag;
+        int16_t archiveHours;
+        bool archives;
+    } cases[] = {
+        {"archiving", 11025, 17, 200, true},
+        {"not archiving, archive point after the delete point", 44100, 1, 3000, false},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = dir_.file("c/log" + std::to_string(c.archiveHours));
+        fs::create_directories(folder);
+        {
+            clsLog saved;
+            saved.Stream().setlogPath(folder);
+            saved.AudioSettings(0).BuildFormat(44100, 2, 1);
+            saved.AudioSettings(1).BuildFormat(c.archiveRate, c.archiveRate == 44100 ? 2 : 1,
+                                               c.archiveTag);
+            saved.setDeleteHours(2160);
+            saved.setArchiveHours(c.archiveHours);
+            saved.SaveToDisk(logsave::All);
+        }
+        const std::string ini = platform::JoinPath(folder, "Corvane.ini");
+        const auto archiveKeys = [&ini] {
+            std::vector<std::string> values;
+            for (const char* key : {"ArchiveAudioAfterHours", "DeleteAudioAfterHours"}) {
+                values.push_back(platform::GetPrivateProfileString("LogSettings", key, "", ini));
+            }
+            for (const char* key :
+                 {"AudioSampleRate1", "AudioBits1", "AudioChannels1", "AudioFormat1"}) {
+                values.push_back(platform::GetPrivateProfileString("LogTypes", key, "", ini));
+            }
+            return values;
+        };
+        const std::vector<std::string> keys = archiveKeys();
+        const std::string format = test::ReadFile(platform::JoinPath(folder, "Corvane1.fmt"));
+        clsLog log;
+        log.Stream().setlogPath(folder);
+        log.LoadFromFile(folder);
+        frmWizard& wizard = OnOneLogPage(page::ArchiveQuality, log);
+        EXPECT_EQ(Check("chkUseArchive")->isChecked(), c.archives) << c.name;
+        NextUntil(page::Finish);
+        EXPECT_TRUE(test::ReadFile(platform::JoinPath(folder, "Corvane1.fmt")) == format) << c.name;
+        EXPECT_EQ(archiveKeys(), keys) << c.name;
+        EXPECT_FALSE(wizard.isVisible());
+    }
 }
 
 TEST_F(WizardLogPages, DiskCheckWarnsButGoesOn) {
