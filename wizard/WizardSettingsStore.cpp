@@ -1,15 +1,18 @@
 // The wizard's finish.
 #include "wizard/WizardSettingsStore.h"
 
+#include "common/BrowseForFolder.h"
 #include "common/Corvane_API.h"
 #include "common/DirectoryFile.h"
 #include "common/FileHelpers.h"
 #include "common/ServerSettingsFile.h"
+#include "common/clsQVErr.h"
 #include "hardware/HardwareSettings.h"
 #include "logengine/clsLog.h"
 #include "platform/folders.h"
 #include "platform/linetext.h"
 #include "platform/profile.h"
+#include "platform/vberr.h"
 #include "platform/vbstr.h"
 
 namespace corvane {
@@ -98,25 +101,52 @@ void WriteDirectoryEntries(const WizardSaveJob& job, const clsLog& log) {
     }
 }
 
-void SaveLog(const WizardSaveJob& job, int16_t n, int16_t unitCount) {
+// Whether the log's section of the server settings file holds its folder.
+bool SectionWritten(const clsStream& stream) {
+    return platform::GetPrivateProfileString("Log" + std::to_string(stream.logNum()), "LogPath",
+                                             "\x01", kServerSettingsFile) == Trim(stream.logPath());
+}
+
+// Whether the log's own settings file holds what was saved.
+bool SettingsWritten(const clsLog& log) {
+    const std::string file = platform::JoinPath(log.logPath(), kLogSettingsFileName);
+    return platform::GetPrivateProfileInt("LogSettings", "DeleteAudioAfterHours", -1, file) ==
+           log.DeleteHours();
+}
+
+// Saves log n; returns whether its section of the server settings file was written. A failure
+// is reported with the log's number.
+bool SaveLog(const WizardSaveJob& job, int16_t n, int16_t unitCount) {
+    const std::string action = "saving the settings of log " + std::to_string(n);
     clsLog& log = job.logs(n);
     clsStream& stream = log.Stream();
-    stream.setlogNum(n);
-    stream.setEnabled(true);
-    stream.SaveToDisk(streamsave::All);
-    RequestLogShares(log, job.requestShare);
-    sysSetupDirectories(stream.logPath(), stream.AltCommentsPath);
-    log.SaveToDisk(logsave::All);
-    if (job.setupLogNumber == 0 && job.units != nullptr) {
-        WriteLogLineNames(log, *job.units, unitCount);
-    }
-    WriteDirectoryEntries(job, log);
-    if (job.runningLog) {
-        if (clsLog* running = job.runningLog(n); running != nullptr && running != &log) {
-            running->Stream().Merge(stream);
-            running->Merge(logmerge::Settings, log);
+    try {
+        stream.setlogNum(n);
+        stream.setEnabled(true);
+        stream.SaveToDisk(streamsave::All);
+        RequestLogShares(log, job.requestShare);
+        sysSetupDirectories(stream.logPath(), stream.AltCommentsPath);
+        log.SaveToDisk(logsave::All);
+        if (job.setupLogNumber == 0 && job.units != nullptr) {
+            WriteLogLineNames(log, *job.units, unitCount);
         }
+        WriteDirectoryEntries(job, log);
+        if (job.runningLog) {
+            if (clsLog* running = job.runningLog(n); running != nullptr && running != &log) {
+                running->Stream().Merge(stream);
+                running->Merge(logmerge::Settings, log);
+            }
+        }
+    } catch (const VBError& err) {
+        clsQVErr error;
+        error.LoadFromErr(err);
+        ReportError(action, error, false);
+        return SectionWritten(stream);
     }
+    if (!SettingsWritten(log)) {
+        ReportError(action, 0, false);
+    }
+    return SectionWritten(stream);
 }
 
 }  // namespace
@@ -149,12 +179,21 @@ void SaveWizardSettings(const WizardSaveJob& job) {
             unitCount = UnitsToWrite(*job.units);
             WriteServerUnits(*job.units, unitCount);
         }
-        WriteKey(kServerSettingsFile, "General", "LogCount", std::to_string(numLogs));
     } else {
         numLogs = 1;
     }
+    // The server loads logs 1 to LogCount: it counts the logs up to the first whose section
+    // could not be written.
+    int16_t written = 0;
+    bool counting = true;
     for (int16_t j = 1; j <= numLogs; ++j) {
-        SaveLog(job, job.setupLogNumber == 0 ? j : job.setupLogNumber, unitCount);
+        const bool sectionWritten =
+            SaveLog(job, job.setupLogNumber == 0 ? j : job.setupLogNumber, unitCount);
+        counting = counting && sectionWritten;
+        written = counting ? j : written;
+    }
+    if (job.setupLogNumber == 0) {
+        WriteKey(kServerSettingsFile, "General", "LogCount", std::to_string(written));
     }
 }
 

@@ -235,6 +235,19 @@ TEST_F(WizardSave, ServerSetUpWithTwoLogs) {
     EXPECT_EQ(Ini("Hardware1", "CardType", kServerSettingsFile), "<missing>");
 }
 
+TEST_F(WizardSave, ALogThatCannotBeStoredIsReportedAndNotCounted) {
+    MakeLog(1, "Studio A");
+    MakeLog(2, "Studio B").Stream().setlogPath(dir_.file("corvane/log\n2"));
+    MakeLog(3, "Studio C");
+    SaveWizardSettings(Job(0, 3));
+    ASSERT_EQ(boxes_.boxes().size(), 1u);
+    EXPECT_EQ(boxes_.boxes()[0].prompt.rfind("There was a problem saving the settings of log 2", 0),
+              0u);
+    EXPECT_TRUE(fs::exists(LogFile(3, "Corvane.ini")));
+    // The server loads logs 1 to LogCount: log 2 has no folder in its section.
+    EXPECT_EQ(Ini("General", "LogCount", kServerSettingsFile), "1");
+}
+
 TEST_F(WizardSave, UnitsUpToTheFirstOfTypeNone) {
     MakeLog(1, "Studio A");
     units_[0].CardType = cardtype::SerialBox;
