@@ -116,16 +116,21 @@ bool SettingsWritten(const clsLog& log) {
 
 // Saves log n; returns whether its section of the server settings file was written. A failure
 // is reported with the log's number.
-bool SaveLog(const WizardSaveJob& job, int16_t n, int16_t unitCount) {
+bool SaveLog(const WizardSaveJob& job, int16_t n, int16_t unitCount, ShareNames& shareNames) {
     const std::string action = "saving the settings of log " + std::to_string(n);
     clsLog& log = job.logs(n);
     clsStream& stream = log.Stream();
     try {
         stream.setlogNum(n);
         stream.setEnabled(true);
+        // The share names settle the network paths saved; the shares are asked for once the
+        // folders they publish exist.
+        const std::vector<ShareRequest> shares = PlanLogShares(log, shareNames);
         stream.SaveToDisk(streamsave::All);
-        RequestLogShares(log, job.requestShare);
         sysSetupDirectories(stream.logPath(), stream.AltCommentsPath);
+        for (const ShareRequest& share : shares) {
+            job.requestShare(share);
+        }
         log.SaveToDisk(logsave::All);
         if (job.setupLogNumber == 0 && job.units != nullptr) {
             WriteLogLineNames(log, *job.units, unitCount);
@@ -186,9 +191,10 @@ void SaveWizardSettings(const WizardSaveJob& job) {
     // could not be written.
     int16_t written = 0;
     bool counting = true;
+    ShareNames shareNames(job.sharedFolder);
     for (int16_t j = 1; j <= numLogs; ++j) {
         const bool sectionWritten =
-            SaveLog(job, job.setupLogNumber == 0 ? j : job.setupLogNumber, unitCount);
+            SaveLog(job, job.setupLogNumber == 0 ? j : job.setupLogNumber, unitCount, shareNames);
         counting = counting && sectionWritten;
         written = counting ? j : written;
     }

@@ -36,8 +36,9 @@ struct WizardSaveJob {
     // directories" box.
     std::string dirPath;
     bool preventDefaultDirs = false;
-    // The share service; the system's by default.
+    // The share service and the folders of the computer's shares; the system's by default.
     ShareRequester requestShare = CreateShare;
+    ShareNames::Lookup sharedFolder = SharedFolderOf;
     // The running server's log n, or nullptr.
     std::function<clsLog*(int16_t n)> runningLog;
 };

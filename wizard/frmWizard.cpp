@@ -555,6 +555,7 @@ void frmWizard::Finish() {
         job.dirPath = ToCp1252(txtDirPath_->text());
         job.preventDefaultDirs = chkPreventDefaultDirs_->isChecked();
         job.requestShare = services_.requestShare;
+        job.sharedFolder = services_.sharedFolder;
         job.runningLog = [this](int16_t n) -> clsLog* {
             return services_.server != nullptr ? services_.server->GetLog(n) : nullptr;
         };

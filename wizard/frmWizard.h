@@ -69,8 +69,9 @@ inline constexpr int16_t kWizardMaxLogs = 25;
 struct WizardServices {
     // The running server's logs (none at the server's start-up); the caller keeps ownership.
     const ServerLogs* server = nullptr;
-    // The share service of the finish.
+    // The share service of the finish and the folders of the computer's shares.
     ShareRequester requestShare = CreateShare;
+    ShareNames::Lookup sharedFolder = SharedFolderOf;
     // The size of a drive (a share root or mount point) and the free bytes of a mount point.
     std::function<double(const std::string& drive)> capacity;
     std::function<double(const std::string& drive)> freeBytes;

@@ -185,8 +185,7 @@ TEST_F(WizardLogPages, CommentLocation) {
     Edit("txtAltCommentLoc")->setText(FromCp1252(dir_.file("c/comments/log1")));
     wizard.cmdNext_Click();
     EXPECT_EQ(wizard.Logs(1).Stream().AltCommentsPath, dir_.file("c/comments/log1"));
-    EXPECT_EQ(wizard.Logs(1).AltCommentLoc(),
-              "\\\\" + GetLocalComputerName() + "\\" + SplitLocalFolder(dir_.file("c")).first);
+    EXPECT_EQ(wizard.Logs(1).AltCommentLoc(), "\\\\" + GetLocalComputerName() + "\\log1");
     wizard.cmdBack_Click();
     EXPECT_TRUE(Option("optAltCommManual")->isChecked());
     EXPECT_EQ(ToCp1252(Edit("txtAltCommentLoc")->text()), dir_.file("c/comments/log1"));
