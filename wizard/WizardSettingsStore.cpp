@@ -114,44 +114,48 @@ bool SettingsWritten(const clsLog& log) {
            log.DeleteHours();
 }
 
-// Saves log n; returns whether its section of the server settings file was written. A failure
-// is reported with the log's number.
-bool SaveLog(const WizardSaveJob& job, int16_t n, int16_t unitCount, ShareNames& shareNames) {
-    const std::string action = "saving the settings of log " + std::to_string(n);
+// The steps of one log's save; a failing write is not detected here.
+void WriteLog(const WizardSaveJob& job, int16_t n, int16_t unitCount, ShareNames& shareNames) {
     clsLog& log = job.logs(n);
     clsStream& stream = log.Stream();
+    stream.setlogNum(n);
+    stream.setEnabled(true);
+    // The share names settle the network paths saved; the shares are asked for once the folders
+    // they publish exist.
+    const std::vector<ShareRequest> shares = PlanLogShares(log, shareNames);
+    stream.SaveToDisk(streamsave::All);
+    sysSetupDirectories(stream.logPath(), stream.AltCommentsPath);
+    for (const ShareRequest& share : shares) {
+        job.requestShare(share);
+    }
+    log.SaveToDisk(logsave::All);
+    if (job.setupLogNumber == 0 && job.units != nullptr) {
+        WriteLogLineNames(log, *job.units, unitCount);
+    }
+    WriteDirectoryEntries(job, log);
+    if (job.runningLog) {
+        if (clsLog* running = job.runningLog(n); running != nullptr && running != &log) {
+            running->Stream().Merge(stream);
+            running->Merge(logmerge::Settings, log);
+        }
+    }
+}
+
+// Saves log n, reporting a failure with the log's number; returns whether its section of the
+// server settings file was written.
+bool SaveLog(const WizardSaveJob& job, int16_t n, int16_t unitCount, ShareNames& shareNames) {
+    const std::string action = "saving the settings of log " + std::to_string(n);
     try {
-        stream.setlogNum(n);
-        stream.setEnabled(true);
-        // The share names settle the network paths saved; the shares are asked for once the
-        // folders they publish exist.
-        const std::vector<ShareRequest> shares = PlanLogShares(log, shareNames);
-        stream.SaveToDisk(streamsave::All);
-        sysSetupDirectories(stream.logPath(), stream.AltCommentsPath);
-        for (const ShareRequest& share : shares) {
-            job.requestShare(share);
-        }
-        log.SaveToDisk(logsave::All);
-        if (job.setupLogNumber == 0 && job.units != nullptr) {
-            WriteLogLineNames(log, *job.units, unitCount);
-        }
-        WriteDirectoryEntries(job, log);
-        if (job.runningLog) {
-            if (clsLog* running = job.runningLog(n); running != nullptr && running != &log) {
-                running->Stream().Merge(stream);
-                running->Merge(logmerge::Settings, log);
-            }
+        WriteLog(job, n, unitCount, shareNames);
+        if (!SettingsWritten(job.logs(n))) {
+            ReportError(action, 0, false);
         }
     } catch (const VBError& err) {
         clsQVErr error;
         error.LoadFromErr(err);
         ReportError(action, error, false);
-        return SectionWritten(stream);
     }
-    if (!SettingsWritten(log)) {
-        ReportError(action, 0, false);
-    }
-    return SectionWritten(stream);
+    return SectionWritten(job.logs(n).Stream());
 }
 
 }  // namespace
