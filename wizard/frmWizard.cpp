@@ -252,7 +252,7 @@ void frmWizard::Load() {
         }
     } else if (setupLogNumber_ > 0) {
         const clsLog& log = Logs(setupLogNumber_);
-        acceptedLogFolder_[setupLogNumber_] = log.logPath();
+        ownLogFolder_ = log.logPath();
         // A log with a comments folder of its own shows it chosen, so that Next keeps it.
         altCommentsManual_[setupLogNumber_] = !log.Stream().AltCommentsPath.empty();
         // The archive page shows what the log does, so that passing it changes nothing.

@@ -278,9 +278,10 @@ class frmWizard : public QDialog, public WizardLogTable {
     std::array<bool, kWizardMaxLogs + 1> useArchive_{};
     std::array<std::string, kWizardMaxLogs + 1> logPathExistingFolder_{};
     std::array<bool, kWizardMaxLogs + 1> altCommentsManual_{};
-    // Per log: the folder whose settings file belongs to it (its own folder in one-log mode, or
-    // one whose overwrite the operator agreed to); "" when none.
+    // Per log: the folder whose settings the operator agreed to overwrite; "" when none.
     std::array<std::string, kWizardMaxLogs + 1> acceptedLogFolder_{};
+    // One-log mode: the folder the log came from, which holds its own settings.
+    std::string ownLogFolder_;
     WizardUnits hwUnits_{};
     int16_t setupLogNumber_ = 0;
     int16_t numLogs_ = 0;

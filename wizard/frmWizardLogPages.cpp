@@ -247,8 +247,9 @@ bool frmWizard::LeaveLogInfo(bool forward) {
 }
 
 bool frmWizard::MayUseLogFolder(const std::string& folder) {
-    // The log's own folder (or one already agreed to) holds its own settings.
-    if (folder == acceptedLogFolder_[currentLogNumber_]) {
+    // The log's own settings, or settings the operator agreed to overwrite.
+    if ((setupLogNumber_ > 0 && folder == ownLogFolder_) ||
+        folder == acceptedLogFolder_[currentLogNumber_]) {
         return true;
     }
     const SettingsFileProbe probe =

@@ -141,6 +141,17 @@ TEST_F(WizardLogPages, OneLogModeKeepsItsOwnFolderAndARecordingLogsFolder) {
     wizard.cmdNext_Click();  // its own folder: no question
     EXPECT_EQ(Page(), page::AlternateComments);
     EXPECT_TRUE(boxes_.boxes().empty());
+    // Another log's folder is asked about; back in its own folder nothing is asked.
+    fs::create_directories(dir_.file("c/log5"));
+    test::WriteFile(dir_.file("c/log5/Corvane.ini"), "[General]\r\nName=Five\r\n");
+    answer_ = [](const MsgBoxRecord&) { return mb::Yes; };
+    for (const char* folder : {"c/log5", "c/log4"}) {
+        wizard.cmdBack_Click();
+        Edit("txtLogPath")->setText(FromCp1252(dir_.file(folder)));
+        wizard.cmdNext_Click();
+        EXPECT_EQ(Page(), page::AlternateComments);
+        EXPECT_EQ(boxes_.boxes().size(), 1u) << folder;
+    }
 
     clsLog running;
     running.Stream().setlogPath(dir_.file("c/log4"));
