@@ -9,14 +9,19 @@
 
 namespace corvane {
 
-std::string ShareAccessList() {
+std::string ShareAccessList(ShareAccess access) {
+    if (access == ShareAccess::Comments) {
+        return GetRegString(platform::HKEY_LOCAL_MACHINE, kProductRegKey,
+                            kCommentShareAccessListValue, platform::kDefaultCommentShareAcl);
+    }
     return GetRegString(platform::HKEY_LOCAL_MACHINE, kProductRegKey, kShareAccessListValue,
                         platform::kDefaultShareAcl);
 }
 
 int32_t CreateNetworkShare(const std::string& folderPath, const std::string& shareName,
                            const std::string& remark, int32_t /*permissions*/,
-                           const std::string& server, const std::string& /*password*/) {
+                           const std::string& server, const std::string& /*password*/,
+                           ShareAccess access, const std::string& netProgram) {
     if (!server.empty() && !EqualsNoCase(server, "\\\\" + GetLocalComputerName())) {
         TraceLog("CreateNetworkShare: only shares of this computer can be made (" + server + ")",
                  5);
@@ -26,7 +31,8 @@ int32_t CreateNetworkShare(const std::string& folderPath, const std::string& sha
     request.name = shareName;
     request.folder = folderPath;
     request.comment = remark;
-    request.acl = ShareAccessList();
+    request.acl = ShareAccessList(access);
+    request.netProgram = netProgram;
     std::string diagnostic;
     const int32_t result = platform::AddUserShare(request, &diagnostic);
     if (result != platform::shareresult::Ok) {
@@ -35,6 +41,10 @@ int32_t CreateNetworkShare(const std::string& folderPath, const std::string& sha
                  5);
     }
     return result;
+}
+
+std::string SharedFolderOf(const std::string& shareName) {
+    return platform::UserShareFolder(shareName);
 }
 
 }  // namespace corvane

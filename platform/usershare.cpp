@@ -101,4 +101,28 @@ int32_t AddUserShare(const UserShareRequest& request, std::string* diagnostic) {
     return shareresult::GeneralFailure;
 }
 
+std::string UserShareFolder(std::string_view name, const std::string& netProgram) {
+    if (!IsValidShareName(name)) {
+        return {};
+    }
+    const CommandResult run = RunCommand(netProgram, {"usershare", "info", std::string(name)});
+    if (run.spawnError != 0 || run.exitCode != 0) {
+        return {};
+    }
+    // "[name]", then "key=value" lines; the folder is the value of "path".
+    size_t start = 0;
+    while (start < run.output.size()) {
+        size_t end = run.output.find('\n', start);
+        if (end == std::string::npos) {
+            end = run.output.size();
+        }
+        const std::string line = run.output.substr(start, end - start);
+        if (line.rfind("path=", 0) == 0) {
+            return line.substr(5);
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
 }  // namespace corvane::platform

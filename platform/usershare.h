@@ -21,6 +21,7 @@ inline constexpr int32_t UnknownFolder = 2116;   // the folder does not exist
 }  // namespace shareresult
 
 inline constexpr const char* kDefaultShareAcl = "Everyone:R";
+inline constexpr const char* kDefaultCommentShareAcl = "Everyone:F";
 inline constexpr const char* kNetProgram = "/usr/bin/net";
 
 // 1 to 80 of letters, digits, blank, "_", "-", "." and "$", starting with a letter, digit or
@@ -41,5 +42,9 @@ struct UserShareRequest {
 // Adds (or replaces) the user share with guest access off. `diagnostic` gets net's output when
 // it fails.
 int32_t AddUserShare(const UserShareRequest& request, std::string* diagnostic = nullptr);
+
+// The folder that the user share `name` publishes; "" when there is no such share (or "net"
+// cannot tell).
+std::string UserShareFolder(std::string_view name, const std::string& netProgram = kNetProgram);
 
 }  // namespace corvane::platform

@@ -16,7 +16,6 @@
 #include "common/TraceLog.h"
 #include "logengine/clsLog.h"
 #include "platform/cp1252.h"
-#include "platform/disks.h"
 #include "platform/filetree.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
@@ -62,27 +61,6 @@ std::string NetworkRoot(const std::string& path) {
         return path;
     }
     const size_t end = path.find_first_of("\\/", share + 1);
-    return end == std::string::npos ? path : path.substr(0, end);
-}
-
-// The folder the share publishes: the first folder of the path below the mounted file system
-// that holds it (the first folder below the drive, as a drive letter's path has it).
-std::string ShareFolder(const std::string& path) {
-    std::string mount;
-    for (const platform::Drive& drive : platform::MountedDrives()) {
-        const std::string& point = drive.mountPoint;
-        const bool holds =
-            point == "/" || path == point ||
-            (path.rfind(point, 0) == 0 && path.size() > point.size() && path[point.size()] == '/');
-        if (holds && point.size() > mount.size()) {
-            mount = point;
-        }
-    }
-    const size_t from = mount == "/" || mount.empty() ? 1 : mount.size() + 1;
-    if (from >= path.size()) {
-        return path;
-    }
-    const size_t end = path.find('/', from);
     return end == std::string::npos ? path : path.substr(0, end);
 }
 
@@ -223,8 +201,9 @@ void frmLogSettings::HandleAltCommentLocChange(clsLog& log) {
         const size_t split = root.size() > 2 ? root.find_first_of("\\/", 2) : std::string::npos;
         const std::string shareName = split == std::string::npos ? "" : root.substr(split + 1);
         if (!shareName.empty()) {
-            CreateNetworkShare(ShareFolder(stream.AltCommentsPath), shareName,
-                               "Corvane Comments Share", 127, root.substr(0, split), "");
+            // The share publishes the comments folder alone, which client programs write to.
+            CreateNetworkShare(stream.AltCommentsPath, shareName, "Corvane Comments Share", 127,
+                               root.substr(0, split), "", ShareAccess::Comments);
         }
     } else {
         log.setAltCommentLoc(stream.AltCommentsPath);

@@ -2,14 +2,14 @@
 #include "wizard/LogShares.h"
 
 #include "common/FileHelpers.h"
-#include "common/NetworkShare.h"
+#include "common/TextHelpers.h"
 #include "logengine/clsLog.h"
-#include "platform/disks.h"
-#include "wizard/DiskSpaceMath.h"
 
 namespace corvane {
 
 namespace {
+
+constexpr int kMaxShareNumber = 99;
 
 std::string WithoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/') {
@@ -18,105 +18,127 @@ std::string WithoutTrailingSlashes(std::string path) {
     return path;
 }
 
-std::string Backslashed(std::string path) {
-    for (char& c : path) {
-        if (c == '/') {
-            c = '\\';
+bool IsSharableFolder(const std::string& folder) {
+    return !folder.empty() && folder[0] == '/' && folder != "/";
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
         }
     }
-    return path;
+    return text;
 }
 
 }  // namespace
 
-LocalFolderParts SplitLocalFolder(const std::string& folder, const std::string& mountPoint) {
-    const std::string path = WithoutTrailingSlashes(folder);
-    LocalFolderParts parts;
-    parts.mount = WithoutTrailingSlashes(mountPoint);
-    std::string below;
-    if (parts.mount == "/") {
-        below = path.rfind('/', 0) == 0 ? path.substr(1) : path;
-    } else if (path.rfind(parts.mount, 0) == 0 &&
-               (path.size() == parts.mount.size() || path[parts.mount.size()] == '/')) {
-        below = path.size() > parts.mount.size() ? path.substr(parts.mount.size() + 1) : "";
-    } else {
-        below = path;  // not under the mount point: the path is taken from its own start
+std::string AudioShareFolder(const std::string& logFolder) {
+    const std::string folder = WithoutTrailingSlashes(logFolder);
+    if (!IsSharableFolder(folder)) {
+        return {};
     }
-    const size_t slash = below.find('/');
-    parts.first = below.substr(0, slash);
-    parts.rest = slash == std::string::npos ? std::string() : below.substr(slash + 1);
-    return parts;
+    const std::string parent = GetFolderFromPath(folder);
+    return parent.empty() || parent == "/" ? folder : parent;
 }
 
-LocalFolderParts SplitLocalFolder(const std::string& folder) {
-    return SplitLocalFolder(folder, platform::MountPointOfPath(folder));
-}
-
-std::string ClientPathOfLogFolder(const std::string& folder, const std::string& computer) {
+std::string ClientPathOfLogFolder(const std::string& folder, const std::string& computer,
+                                  const std::string& shareName) {
     if (IsNetworkPath(folder)) {
         return folder;
     }
-    const LocalFolderParts parts = SplitLocalFolder(folder);
-    std::string path = "\\\\" + computer + "\\" + kAudioShareName;
-    if (!parts.rest.empty()) {
-        path += "\\" + Backslashed(parts.rest);
+    const std::string local = WithoutTrailingSlashes(folder);
+    std::string path = "\\\\" + computer + "\\" + shareName;
+    const std::string shared = AudioShareFolder(local);
+    if (!shared.empty() && shared != local) {
+        path += "\\" + GetFileNameFromPath(local);
     }
     return path;
 }
 
-std::string CommentLocationOfFolder(const std::string& folder, const std::string& computer) {
+std::string CommentLocationOfFolder(const std::string& folder, const std::string& computer,
+                                    std::string shareName) {
     if (folder.empty() || IsNetworkPath(folder)) {
         return folder;
     }
-    return "\\\\" + computer + "\\" + SplitLocalFolder(folder).first;
+    if (shareName.empty()) {
+        shareName = GetFileNameFromPath(WithoutTrailingSlashes(folder));
+    }
+    return "\\\\" + computer + "\\" + shareName;
 }
 
-ShareRequest ShareForFolder(const std::string& folder, const std::string& unc) {
-    ShareRequest request;
-    const LocalFolderParts parts = SplitLocalFolder(folder);
-    if (parts.first.empty()) {
-        request.localFolder = WithoutTrailingSlashes(folder);
-    } else {
-        request.localFolder = (parts.mount == "/" ? "" : parts.mount) + "/" + parts.first;
-    }
-    const std::string root = ShareRootOf(unc);
-    const size_t k = root.size() > 2 ? root.find('\\', 2) : std::string::npos;
-    if (k != std::string::npos) {
-        request.computer = root.substr(0, k);
-        request.shareName = root.substr(k + 1);
-    }
-    return request;
-}
-
-void RequestLogShares(const clsLog& log, const ShareRequester& request) {
-    const clsStream& stream = log.Stream();
-    if (!IsNetworkPath(stream.logPath()) && !stream.logPath().empty()) {
-        ShareRequest audio = ShareForFolder(stream.logPath(), stream.DirLogPath);
-        audio.remark = kAudioShareRemark;
-        audio.permissions = log.AltCommentLoc().empty() ? 127 : 1;
-        if (!audio.shareName.empty()) {
-            request(audio);
+std::string ShareNames::NameFor(const std::string& folder, const std::string& wanted,
+                                ShareAccess access) {
+    const std::string local = WithoutTrailingSlashes(folder);
+    for (int number = 1; number <= kMaxShareNumber; ++number) {
+        const std::string name = number == 1 ? wanted : wanted + std::to_string(number);
+        const auto given = given_.find(Upper(name));
+        if (given != given_.end()) {
+            if (given->second.folder == local && given->second.access == access) {
+                return name;
+            }
+            continue;
+        }
+        const std::string existing =
+            sharedFolder_ ? WithoutTrailingSlashes(sharedFolder_(name)) : std::string();
+        if (existing.empty() || existing == local) {
+            given_.emplace(Upper(name), Given{local, access});
+            return name;
         }
     }
-    RequestCommentsShare(log, request);
+    return {};
 }
 
-void RequestCommentsShare(const clsLog& log, const ShareRequester& request) {
-    const std::string& folder = log.Stream().AltCommentsPath;
-    if (folder.empty() || IsNetworkPath(folder)) {
-        return;
+std::vector<ShareRequest> PlanLogShares(clsLog& log, ShareNames& names) {
+    std::vector<ShareRequest> requests;
+    const std::string computer = GetLocalComputerName();
+    clsStream& stream = log.Stream();
+
+    ShareRequest comments;
+    const std::string commentsFolder = WithoutTrailingSlashes(stream.AltCommentsPath);
+    if (!IsNetworkPath(commentsFolder) && IsSharableFolder(commentsFolder)) {
+        comments.shareName = names.NameFor(commentsFolder, GetFileNameFromPath(commentsFolder),
+                                           ShareAccess::Comments);
     }
-    ShareRequest comments = ShareForFolder(folder, log.AltCommentLoc());
-    comments.remark = kCommentsShareRemark;
-    comments.permissions = 127;
     if (!comments.shareName.empty()) {
-        request(comments);
+        comments.localFolder = commentsFolder;
+        comments.computer = "\\\\" + computer;
+        comments.remark = kCommentsShareRemark;
+        comments.permissions = 127;
+        comments.access = ShareAccess::Comments;
+        log.setAltCommentLoc(CommentLocationOfFolder(commentsFolder, computer, comments.shareName));
     }
+
+    const std::string logFolder = stream.logPath();
+    const std::string audioFolder = IsNetworkPath(logFolder) ? "" : AudioShareFolder(logFolder);
+    if (!audioFolder.empty()) {
+        ShareRequest audio;
+        audio.shareName = names.NameFor(audioFolder, kAudioShareName, ShareAccess::Audio);
+        if (!audio.shareName.empty()) {
+            audio.localFolder = audioFolder;
+            audio.computer = "\\\\" + computer;
+            audio.remark = kAudioShareRemark;
+            audio.permissions = log.AltCommentLoc().empty() ? 127 : 1;
+            stream.DirLogPath = ClientPathOfLogFolder(logFolder, computer, audio.shareName);
+            requests.push_back(audio);
+        }
+    }
+    if (!comments.shareName.empty()) {
+        requests.push_back(comments);
+    }
+    return requests;
+}
+
+ShareRequester SystemShares(std::string netProgram) {
+    return [netProgram = std::move(netProgram)](const ShareRequest& request) {
+        return CreateNetworkShare(request.localFolder, request.shareName, request.remark,
+                                  request.permissions, request.computer, "", request.access,
+                                  netProgram);
+    };
 }
 
 int32_t CreateShare(const ShareRequest& request) {
-    return CreateNetworkShare(request.localFolder, request.shareName, request.remark,
-                              request.permissions, request.computer, "");
+    return SystemShares()(request);
 }
 
 }  // namespace corvane

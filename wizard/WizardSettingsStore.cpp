@@ -1,15 +1,18 @@
 // The wizard's finish.
 #include "wizard/WizardSettingsStore.h"
 
+#include "common/BrowseForFolder.h"
 #include "common/Corvane_API.h"
 #include "common/DirectoryFile.h"
 #include "common/FileHelpers.h"
 #include "common/ServerSettingsFile.h"
+#include "common/clsQVErr.h"
 #include "hardware/HardwareSettings.h"
 #include "logengine/clsLog.h"
 #include "platform/folders.h"
 #include "platform/linetext.h"
 #include "platform/profile.h"
+#include "platform/vberr.h"
 #include "platform/vbstr.h"
 
 namespace corvane {
@@ -98,14 +101,33 @@ void WriteDirectoryEntries(const WizardSaveJob& job, const clsLog& log) {
     }
 }
 
-void SaveLog(const WizardSaveJob& job, int16_t n, int16_t unitCount) {
+// Whether the log's section of the server settings file holds its folder.
+bool SectionWritten(const clsStream& stream) {
+    return platform::GetPrivateProfileString("Log" + std::to_string(stream.logNum()), "LogPath",
+                                             "\x01", kServerSettingsFile) == Trim(stream.logPath());
+}
+
+// Whether the log's own settings file holds what was saved.
+bool SettingsWritten(const clsLog& log) {
+    const std::string file = platform::JoinPath(log.logPath(), kLogSettingsFileName);
+    return platform::GetPrivateProfileInt("LogSettings", "DeleteAudioAfterHours", -1, file) ==
+           log.DeleteHours();
+}
+
+// The steps of one log's save; a failing write is not detected here.
+void WriteLog(const WizardSaveJob& job, int16_t n, int16_t unitCount, ShareNames& shareNames) {
     clsLog& log = job.logs(n);
     clsStream& stream = log.Stream();
     stream.setlogNum(n);
     stream.setEnabled(true);
+    // The share names settle the network paths saved; the shares are asked for once the folders
+    // they publish exist.
+    const std::vector<ShareRequest> shares = PlanLogShares(log, shareNames);
     stream.SaveToDisk(streamsave::All);
-    RequestLogShares(log, job.requestShare);
     sysSetupDirectories(stream.logPath(), stream.AltCommentsPath);
+    for (const ShareRequest& share : shares) {
+        job.requestShare(share);
+    }
     log.SaveToDisk(logsave::All);
     if (job.setupLogNumber == 0 && job.units != nullptr) {
         WriteLogLineNames(log, *job.units, unitCount);
@@ -117,6 +139,23 @@ void SaveLog(const WizardSaveJob& job, int16_t n, int16_t unitCount) {
             running->Merge(logmerge::Settings, log);
         }
     }
+}
+
+// Saves log n, reporting a failure with the log's number; returns whether its section of the
+// server settings file was written.
+bool SaveLog(const WizardSaveJob& job, int16_t n, int16_t unitCount, ShareNames& shareNames) {
+    const std::string action = "saving the settings of log " + std::to_string(n);
+    try {
+        WriteLog(job, n, unitCount, shareNames);
+        if (!SettingsWritten(job.logs(n))) {
+            ReportError(action, 0, false);
+        }
+    } catch (const VBError& err) {
+        clsQVErr error;
+        error.LoadFromErr(err);
+        ReportError(action, error, false);
+    }
+    return SectionWritten(job.logs(n).Stream());
 }
 
 }  // namespace
@@ -149,12 +188,22 @@ void SaveWizardSettings(const WizardSaveJob& job) {
             unitCount = UnitsToWrite(*job.units);
             WriteServerUnits(*job.units, unitCount);
         }
-        WriteKey(kServerSettingsFile, "General", "LogCount", std::to_string(numLogs));
     } else {
         numLogs = 1;
     }
+    // The server loads logs 1 to LogCount: it counts the logs up to the first whose section
+    // could not be written.
+    int16_t written = 0;
+    bool counting = true;
+    ShareNames shareNames(job.sharedFolder);
     for (int16_t j = 1; j <= numLogs; ++j) {
-        SaveLog(job, job.setupLogNumber == 0 ? j : job.setupLogNumber, unitCount);
+        const bool sectionWritten =
+            SaveLog(job, job.setupLogNumber == 0 ? j : job.setupLogNumber, unitCount, shareNames);
+        counting = counting && sectionWritten;
+        written = counting ? j : written;
+    }
+    if (job.setupLogNumber == 0) {
+        WriteKey(kServerSettingsFile, "General", "LogCount", std::to_string(written));
     }
 }
 

@@ -36,14 +36,16 @@ struct WizardSaveJob {
     // directories" box.
     std::string dirPath;
     bool preventDefaultDirs = false;
-    // The share service; the system's by default.
+    // The share service and the folders of the computer's shares; the system's by default.
     ShareRequester requestShare = CreateShare;
+    ShareNames::Lookup sharedFolder = SharedFolderOf;
     // The running server's log n, or nullptr.
     std::function<clsLog*(int16_t n)> runningLog;
 };
 
-// Writes everything, step after step; a failing step is not rolled back. Errors of a log's own
-// save reach the caller.
+// Writes everything, step after step; a failing step is not rolled back. A log whose save fails
+// is reported with its number and the others are still saved; LogCount counts the logs up to the
+// first whose section of the server settings file could not be written.
 void SaveWizardSettings(const WizardSaveJob& job);
 
 // The default directory file of a log folder: "default.dir" in the folder's parent.

@@ -250,6 +250,13 @@ void frmWizard::Load() {
             highRateUseDays_[i] = true;
             lowRateUseDays_[i] = true;
         }
+    } else if (setupLogNumber_ > 0) {
+        const clsLog& log = Logs(setupLogNumber_);
+        ownLogFolder_ = log.logPath();
+        // A log with a comments folder of its own shows it chosen, so that Next keeps it.
+        altCommentsManual_[setupLogNumber_] = !log.Stream().AltCommentsPath.empty();
+        // The archive page shows what the log does, so that passing it changes nothing.
+        useArchive_[setupLogNumber_] = LogArchives(log);
     }
     chkAnotherLog_->setChecked(true);
     ShowWizardPage(currentPage_, true);
@@ -548,6 +555,7 @@ void frmWizard::Finish() {
         job.dirPath = ToCp1252(txtDirPath_->text());
         job.preventDefaultDirs = chkPreventDefaultDirs_->isChecked();
         job.requestShare = services_.requestShare;
+        job.sharedFolder = services_.sharedFolder;
         job.runningLog = [this](int16_t n) -> clsLog* {
             return services_.server != nullptr ? services_.server->GetLog(n) : nullptr;
         };

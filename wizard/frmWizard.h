@@ -69,8 +69,9 @@ inline constexpr int16_t kWizardMaxLogs = 25;
 struct WizardServices {
     // The running server's logs (none at the server's start-up); the caller keeps ownership.
     const ServerLogs* server = nullptr;
-    // The share service of the finish.
+    // The share service of the finish and the folders of the computer's shares.
     ShareRequester requestShare = CreateShare;
+    ShareNames::Lookup sharedFolder = SharedFolderOf;
     // The size of a drive (a share root or mount point) and the free bytes of a mount point.
     std::function<double(const std::string& drive)> capacity;
     std::function<double(const std::string& drive)> freeBytes;
@@ -213,6 +214,8 @@ class frmWizard : public QDialog, public WizardLogTable {
     void BuildLogPages();
     void ShowLogInfo(bool forward);
     bool LeaveLogInfo(bool forward);
+    // Whether the log may take the folder: asks before another log's settings are overwritten.
+    bool MayUseLogFolder(const std::string& folder);
     void UpdateLogInfoNext();
     void optAutoLogPath_Click();
     void optManualLogPath_Click();
@@ -233,6 +236,9 @@ class frmWizard : public QDialog, public WizardLogTable {
     bool LeaveArchiveQuality(bool forward);
     void ApplyPageLock(int16_t pageId, bool unlocked);
     void chkUseArchive_Click();
+    // Whether the log converts its audio before deleting it: another archive format, or an
+    // archive point before the delete point.
+    static bool LogArchives(const clsLog& log);
     void SelectUnit(QRadioButton* hours, QRadioButton* days, QLineEdit* box, bool useDays);
     void ConvertUnit(QLineEdit* box, bool toDays);
     bool CheckDiskSpaceForLogs(int16_t k);
@@ -272,6 +278,10 @@ class frmWizard : public QDialog, public WizardLogTable {
     std::array<bool, kWizardMaxLogs + 1> useArchive_{};
     std::array<std::string, kWizardMaxLogs + 1> logPathExistingFolder_{};
     std::array<bool, kWizardMaxLogs + 1> altCommentsManual_{};
+    // Per log: the folder whose settings the operator agreed to overwrite; "" when none.
+    std::array<std::string, kWizardMaxLogs + 1> acceptedLogFolder_{};
+    // One-log mode: the folder the log came from, which holds its own settings.
+    std::string ownLogFolder_;
     WizardUnits hwUnits_{};
     int16_t setupLogNumber_ = 0;
     int16_t numLogs_ = 0;

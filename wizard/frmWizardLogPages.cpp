@@ -42,6 +42,14 @@ constexpr SegmentLength kSegmentLengths[] = {
     {"15:00", 4},   {"30:00", 2},  {"60:00", 1},
 };
 
+// Minutes and seconds of one segment ("02:00" for 30 segments an hour).
+QString SegmentLengthText(int16_t perHour) {
+    const int seconds = 3600 / perHour;
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 enum class SettingsFileProbe { Absent, Present, Failed };
 
 // Whether the folder holds the log settings file; Failed when the folder cannot be probed.
@@ -217,35 +225,44 @@ bool frmWizard::LeaveLogInfo(bool forward) {
         return false;
     }
     clsLog& log = CurrentLog();
-    const std::string previousFolder = log.Stream().logPath();
     const std::string folder = ToCp1252(txtLogPath_->text());
     log.setName(ToCp1252(txtLogName_->text()));
     log.description = ToCp1252(txtDescription_->toPlainText());
-    log.Stream().setlogPath(folder);
     const std::string existing = TestCreateLogFolder(folder, !PathExists(folder));
     logPathExistingFolder_[currentLogNumber_] = existing;
     if (existing.empty()) {
         MsgBox("The entered log path is invalid", mb::Exclamation);
         return false;
     }
-    if (folder != previousFolder) {
-        const SettingsFileProbe probe =
-            ProbeSettingsFile(platform::JoinPath(folder, kLogSettingsFileName));
-        if (probe == SettingsFileProbe::Failed) {
-            MsgBox("Invalid log path", mb::Exclamation);
-            return false;
-        }
-        if (probe == SettingsFileProbe::Present &&
-            MsgBox("There is already a log in this directory!\r\nDo you want to overwrite the "
-                   "settings of this log? (Audio and Log Data will NOT be lost)",
-                   mb::YesNo | mb::Exclamation | mb::DefaultButton2) != mb::Yes) {
-            return false;
-        }
+    if (!MayUseLogFolder(folder)) {
+        return false;
     }
+    // Stored only once accepted, so that a refused folder is asked about again.
+    log.Stream().setlogPath(folder);
+    acceptedLogFolder_[currentLogNumber_] = folder;
     log.Stream().DirLogPath = ClientPathOfLogFolder(folder, GetLocalComputerName());
     cmdNext_->setEnabled(true);
     cmdBack_->setEnabled(true);
     return true;
+}
+
+bool frmWizard::MayUseLogFolder(const std::string& folder) {
+    // The log's own settings, or settings the operator agreed to overwrite.
+    if ((setupLogNumber_ > 0 && folder == ownLogFolder_) ||
+        folder == acceptedLogFolder_[currentLogNumber_]) {
+        return true;
+    }
+    const SettingsFileProbe probe =
+        ProbeSettingsFile(platform::JoinPath(folder, kLogSettingsFileName));
+    if (probe == SettingsFileProbe::Failed) {
+        MsgBox("Invalid log path", mb::Exclamation);
+        return false;
+    }
+    return probe == SettingsFileProbe::Absent ||
+           MsgBox(
+               "There is already a log in this directory!\r\nDo you want to overwrite the "
+               "settings of this log? (Audio and Log Data will NOT be lost)",
+               mb::YesNo | mb::Exclamation | mb::DefaultButton2) == mb::Yes;
 }
 
 void frmWizard::cmdBrowse_Click() {
@@ -301,7 +318,9 @@ void frmWizard::cmdCommentLocBrowse_Click() {
 
 void frmWizard::LeaveAlternateComments() {
     clsLog& log = CurrentLog();
-    const std::string folder = ToCp1252(txtAltCommentLoc_->text());
+    // With the comments in the log's own folder a folder typed before is not kept or shared.
+    const std::string folder =
+        optAltCommManual_->isChecked() ? ToCp1252(txtAltCommentLoc_->text()) : std::string();
     log.Stream().AltCommentsPath = folder;
     log.setAltCommentLoc(CommentLocationOfFolder(folder, GetLocalComputerName()));
 }
@@ -319,11 +338,17 @@ void frmWizard::FillSegmentLengthList() {
 
 void frmWizard::ShowSegmentLength() {
     const int16_t perHour = CurrentLog().NumLogSegmentsPerHour();
-    for (int i = 0; i < cboLogSegLen_->count(); ++i) {
-        if (cboLogSegLen_->itemData(i).toInt() == perHour) {
-            cboLogSegLen_->setCurrentIndex(i);
-            break;
-        }
+    // An entry added for an earlier log's own length is not offered to this one.
+    while (cboLogSegLen_->count() > static_cast<int>(std::size(kSegmentLengths))) {
+        cboLogSegLen_->removeItem(cboLogSegLen_->count() - 1);
+    }
+    const int match = cboLogSegLen_->findData(perHour);
+    if (match >= 0) {
+        cboLogSegLen_->setCurrentIndex(match);
+    } else if (perHour > 0) {
+        // A length the list lacks is shown as it is, so that leaving the page keeps it.
+        cboLogSegLen_->addItem(SegmentLengthText(perHour), perHour);
+        cboLogSegLen_->setCurrentIndex(cboLogSegLen_->count() - 1);
     }
     cboLogSegLen_->setFocus();
 }

@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "common/DiskHelpers.h"
 #include "logengine/clsLog.h"
@@ -20,6 +22,7 @@
 #include "platform/msgbox.h"
 #include "platform/rounding.h"
 #include "platform/wave.h"
+#include "platform/waveformat.h"
 #include "settings/FieldColours.h"
 #include "wizard/DiskSpaceMath.h"
 #include "wizard/frmDiskSpaceCalc.h"
@@ -274,6 +277,18 @@ void frmWizard::ShowArchiveQuality() {
     }
 }
 
+bool frmWizard::LogArchives(const clsLog& log) {
+    // The format itself: 18 + cbSize bytes; what lies behind it in the block means nothing.
+    const auto format = [](const clsAudioFormat& audio) {
+        const std::span<const uint8_t> block = audio.Block();
+        return block.first(platform::FormatBlockLength(block));
+    };
+    const std::span<const uint8_t> record = format(log.AudioSettings(0));
+    const std::span<const uint8_t> archive = format(log.AudioSettings(1));
+    return !std::equal(record.begin(), record.end(), archive.begin(), archive.end()) ||
+           log.ArchiveHours() < log.DeleteHours();
+}
+
 void frmWizard::chkUseArchive_Click() {
     const bool ticked = chkUseArchive_->isChecked();
     cmdAudioQualityChoose_[1]->setEnabled(ticked);
@@ -299,8 +314,11 @@ bool frmWizard::LeaveArchiveQuality(bool forward) {
     clsLog& log = CurrentLog();
     const int16_t n = currentLogNumber_;
     if (!chkUseArchive_->isChecked()) {
-        log.setAudioSettings(1, std::shared_ptr<clsAudioFormat>(log.AudioSettings(0).Copy()));
-        log.setArchiveHours(log.DeleteHours());
+        // A log that converts nothing already keeps its own settings.
+        if (LogArchives(log)) {
+            log.setAudioSettings(1, std::shared_ptr<clsAudioFormat>(log.AudioSettings(0).Copy()));
+            log.setArchiveHours(log.DeleteHours());
+        }
         lowRateUseDays_[n] = highRateUseDays_[n];
     } else {
         lowRateUseDays_[n] = days;

@@ -14,6 +14,7 @@ namespace {
 TEST(CreateNetworkShare, ChecksBeforeSharing) {
     test::TempDir dir;
     EXPECT_EQ(ShareAccessList(), "Everyone:R");
+    EXPECT_EQ(ShareAccessList(ShareAccess::Comments), "Everyone:F");
     EXPECT_EQ(CreateNetworkShare(dir.path(), "Comments", "Corvane Comments Share", 127,
                                  "\\\\SOMEOTHERBOX", ""),
               platform::shareresult::NotThisComputer);

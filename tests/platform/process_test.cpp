@@ -231,5 +231,16 @@ TEST(UserShare, RunsNetWithAnArgumentVectorAndReadsItsFailures) {
     EXPECT_EQ(AddUserShare(req), shareresult::UnknownFolder);
 }
 
+TEST(UserShare, TheFolderOfAShareComesFromNetsInfo) {
+    TempDir dir;
+    const std::string net = MakeScript(dir, "net-info",
+                                       "[ \"$1 $2 $3\" = 'usershare info Corvane' ] || exit 255\n"
+                                       "printf '[Corvane]\\npath=/srv/a b\\ncomment=x\\n'\n");
+    EXPECT_EQ(UserShareFolder("Corvane", net), "/srv/a b");
+    EXPECT_EQ(UserShareFolder("Other", net), "");     // net fails: no such share
+    EXPECT_EQ(UserShareFolder("bad/name", net), "");  // never asked
+    EXPECT_EQ(UserShareFolder("Corvane", dir.file("no-such-net")), "");
+}
+
 }  // namespace
 }  // namespace corvane::platform

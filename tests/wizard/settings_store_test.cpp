@@ -7,7 +7,9 @@
 
 #include "common/DirectoryFile.h"
 #include "common/FileHelpers.h"
+#include "common/RegistryHelpers.h"
 #include "common/ServerSettingsFile.h"
+#include "common/TextHelpers.h"
 #include "hardware/HardwareSettings.h"
 #include "logengine/clsLog.h"
 #include "platform/disks.h"
@@ -44,87 +46,87 @@ std::vector<DirectoryRecord> ReadDirectory(const std::string& path) {
 
 // ---- Client paths and shares -----------------------------------------------------------------
 
-TEST(LogShares, LocalFoldersSplitAtTheirDrive) {
+TEST(LogShares, TheBaseFolderIsSharedNeverAFolderAboveIt) {
     struct Case {
         const char* folder;
-        const char* mount;
-        const char* first;
-        const char* rest;
+        const char* shared;
+        const char* clientPath;
     } cases[] = {
-        {"/data/corvane/log1", "/data", "corvane", "log1"},
-        {"/data/corvane/a/b/", "/data", "corvane", "a/b"},
-        {"/corvane/log1", "/", "corvane", "log1"},
-        {"/data/mylog", "/data", "mylog", ""},
-        {"/data", "/data", "", ""},
+        {"/home/station/corvane/log1", "/home/station/corvane", "\\\\STUDIO\\Corvane\\log1"},
+        {"/srv/radio/log2/", "/srv/radio", "\\\\STUDIO\\Corvane\\log2"},
+        {"/mylog", "/mylog", "\\\\STUDIO\\Corvane"},
+        {"/", "", "\\\\STUDIO\\Corvane"},
+        {"relative/log1", "", "\\\\STUDIO\\Corvane"},
+        {"\\\\srv\\share\\newlog", "", "\\\\srv\\share\\newlog"},
     };
     for (const Case& c : cases) {
-        const LocalFolderParts parts = SplitLocalFolder(c.folder, c.mount);
-        EXPECT_EQ(parts.first, c.first) << c.folder;
-        EXPECT_EQ(parts.rest, c.rest) << c.folder;
+        EXPECT_EQ(AudioShareFolder(c.folder), c.shared) << c.folder;
+        EXPECT_EQ(ClientPathOfLogFolder(c.folder, "STUDIO"), c.clientPath) << c.folder;
     }
-}
-
-TEST(LogShares, ClientPathsAndCommentLocations) {
-    test::TempDir dir;
-    const std::string mount = platform::MountPointOfPath(dir.path());
-    const LocalFolderParts parts = SplitLocalFolder(dir.file("logs/log1"));
-    ASSERT_FALSE(parts.first.empty());
-    std::string rest = parts.rest;
-    std::replace(rest.begin(), rest.end(), '/', '\\');
-    EXPECT_EQ(ClientPathOfLogFolder(dir.file("logs/log1"), "STUDIO"),
-              "\\\\STUDIO\\Corvane\\" + rest);
-    EXPECT_EQ(CommentLocationOfFolder(dir.file("comments/log1"), "STUDIO"),
-              "\\\\STUDIO\\" + parts.first);
-    // Network paths and an empty folder are their own.
-    EXPECT_EQ(ClientPathOfLogFolder("\\\\srv\\share\\newlog", "STUDIO"), "\\\\srv\\share\\newlog");
+    // A comments share publishes the comments folder alone, under its own name.
+    EXPECT_EQ(CommentLocationOfFolder("/srv/comments/log1", "STUDIO"), "\\\\STUDIO\\log1");
+    EXPECT_EQ(CommentLocationOfFolder("/srv/comments/", "STUDIO"), "\\\\STUDIO\\comments");
     EXPECT_EQ(CommentLocationOfFolder("\\\\server\\comments\\log1", "STUDIO"),
               "\\\\server\\comments\\log1");
     EXPECT_EQ(CommentLocationOfFolder("", "STUDIO"), "");
-    // A folder at the drive's first level is the share itself.
-    EXPECT_EQ(ClientPathOfLogFolder(mount == "/" ? "/mylog" : mount + "/mylog", "STUDIO"),
-              "\\\\STUDIO\\Corvane");
 }
 
 TEST(LogShares, AudioAndCommentsShares) {
     test::TempDir dir;
-    const LocalFolderParts parts = SplitLocalFolder(dir.file("corvane/log1"));
-    const std::string firstLevel = (parts.mount == "/" ? "" : parts.mount) + "/" + parts.first;
-    std::vector<ShareRequest> asked;
-    const ShareRequester record = [&](const ShareRequest& r) {
-        asked.push_back(r);
-        return 0;
-    };
-
+    const std::string computer = GetLocalComputerName();
+    ShareNames names(nullptr);
     clsLog log;
     log.Stream().setlogPath(dir.file("corvane/log1"));
-    log.Stream().DirLogPath = "\\\\SERVER\\Corvane\\log1";
-    RequestLogShares(log, record);
+    std::vector<ShareRequest> asked = PlanLogShares(log, names);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].localFolder, firstLevel);
+    EXPECT_EQ(asked[0].localFolder, dir.file("corvane"));
     EXPECT_EQ(asked[0].shareName, "Corvane");
-    EXPECT_EQ(asked[0].computer, "\\\\SERVER");
+    EXPECT_EQ(asked[0].computer, "\\\\" + computer);
     EXPECT_EQ(asked[0].remark, "Corvane Audio Share");
     EXPECT_EQ(asked[0].permissions, 127);
+    EXPECT_EQ(asked[0].access, ShareAccess::Audio);
+    EXPECT_EQ(log.Stream().DirLogPath, "\\\\" + computer + "\\Corvane\\log1");
 
     // A comments folder: the audio share becomes read only and the comments share is asked for.
-    asked.clear();
     log.Stream().AltCommentsPath = dir.file("comments/log1");
-    log.setAltCommentLoc("\\\\SERVER\\comments");
-    RequestLogShares(log, record);
+    asked = PlanLogShares(log, names);
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].permissions, 1);
-    EXPECT_EQ(asked[1].shareName, "comments");
+    EXPECT_EQ(asked[1].localFolder, dir.file("comments/log1"));
+    EXPECT_EQ(asked[1].shareName, "log1");
     EXPECT_EQ(asked[1].remark, "Corvane Comments Share");
     EXPECT_EQ(asked[1].permissions, 127);
-    EXPECT_EQ(asked[1].localFolder, (parts.mount == "/" ? "" : parts.mount) + "/" +
-                                        SplitLocalFolder(dir.file("comments/log1")).first);
+    EXPECT_EQ(asked[1].access, ShareAccess::Comments);
+    EXPECT_EQ(log.AltCommentLoc(), "\\\\" + computer + "\\log1");
 
     // Network folders are shared by their own server: nothing is asked.
-    asked.clear();
     log.Stream().setlogPath("\\\\NAS\\audio\\log1");
     log.Stream().AltCommentsPath = "\\\\NAS\\comments";
-    RequestLogShares(log, record);
-    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(PlanLogShares(log, names).empty());
+}
+
+TEST(LogShares, TwoSharesNeverClaimOneName) {
+    // This computer already shares another folder as "Corvane".
+    ShareNames names([](const std::string& name) {
+        return EqualsNoCase(name, "Corvane") ? std::string("/elsewhere/") : std::string();
+    });
+    struct Case {
+        const char* folder;
+        const char* wanted;
+        ShareAccess access;
+        const char* name;
+    } cases[] = {
+        {"/srv/a", "Corvane", ShareAccess::Audio, "Corvane2"},
+        {"/srv/a/", "Corvane", ShareAccess::Audio, "Corvane2"},  // the same folder again
+        {"/srv/b", "Corvane", ShareAccess::Audio, "Corvane3"},
+        {"/elsewhere", "Corvane", ShareAccess::Audio, "Corvane"},    // what the share publishes
+        {"/srv/a", "corvane2", ShareAccess::Comments, "corvane22"},  // one folder, two lists
+        {"/x/notes", "notes", ShareAccess::Comments, "notes"},
+        {"/y/notes", "notes", ShareAccess::Comments, "notes2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(names.NameFor(c.folder, c.wanted, c.access), c.name) << c.folder;
+    }
 }
 
 // ---- The log folder test ---------------------------------------------------------------------
@@ -190,6 +192,7 @@ class WizardSave : public ::testing::Test {
             shares_.push_back(r);
             return shares_.size() > 1 ? 2118 : 0;  // the second request finds the share made
         };
+        job.sharedFolder = [](const std::string&) { return std::string(); };
         return job;
     }
     std::string LogFile(int16_t n, const char* name) {
@@ -230,9 +233,53 @@ TEST_F(WizardSave, ServerSetUpWithTwoLogs) {
     const auto records = ReadDirectory(dir_.file("corvane/default.dir"));
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(Trim(records[0].name), "Studio A");
-    EXPECT_EQ(Trim(records[1].path), "\\\\SERVER\\Corvane\\log2");
+    EXPECT_EQ(Trim(records[1].path), "\\\\" + GetLocalComputerName() + "\\Corvane\\log2");
     // No units: no unit section.
     EXPECT_EQ(Ini("Hardware1", "CardType", kServerSettingsFile), "<missing>");
+}
+
+TEST_F(WizardSave, ALogThatCannotBeStoredIsReportedAndNotCounted) {
+    MakeLog(1, "Studio A");
+    MakeLog(2, "Studio B").Stream().setlogPath(dir_.file("corvane/log\n2"));
+    MakeLog(3, "Studio C");
+    SaveWizardSettings(Job(0, 3));
+    ASSERT_EQ(boxes_.boxes().size(), 1u);
+    EXPECT_EQ(boxes_.boxes()[0].prompt.rfind("There was a problem saving the settings of log 2", 0),
+              0u);
+    EXPECT_TRUE(fs::exists(LogFile(3, "Corvane.ini")));
+    // The server loads logs 1 to LogCount: log 2 has no folder in its section.
+    EXPECT_EQ(Ini("General", "LogCount", kServerSettingsFile), "1");
+}
+
+TEST_F(WizardSave, TheSharesAreMadeWithTheirAccessLists) {
+    const std::string calls = dir_.file("net-calls.txt");
+    const std::string net = dir_.file("net");
+    test::WriteFile(net, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> '" + calls +
+                             "'\necho >> '" + calls + "'\n");
+    fs::permissions(net, fs::perms::owner_all);
+    clsLog& log = MakeLog(1, "Studio A");
+    log.Stream().AltCommentsPath = dir_.file("notes");
+    WizardSaveJob job = Job(0, 1);
+    job.requestShare = SystemShares(net);
+    SaveWizardSettings(job);
+    EXPECT_EQ(test::ReadFile(calls), "[usershare][add][Corvane][" + dir_.file("corvane") +
+                                         "][Corvane Audio Share][Everyone:R][guest_ok=n]\n"
+                                         "[usershare][add][notes][" +
+                                         dir_.file("notes") +
+                                         "][Corvane Comments Share][Everyone:F][guest_ok=n]\n");
+    // The client paths saved are the ones that reach those shares.
+    const std::string computer = GetLocalComputerName();
+    EXPECT_EQ(Ini("Log1", "DirLogPath", kServerSettingsFile),
+              "\\\\" + computer + "\\Corvane\\log1");
+    EXPECT_EQ(Ini("General", "AltCommentLoc", LogFile(1, "Corvane.ini")),
+              "\\\\" + computer + "\\notes");
+
+    // The comments share's access list has its own setting.
+    SaveRegString(platform::HKEY_LOCAL_MACHINE, kProductRegKey, kCommentShareAccessListValue,
+                  "STATION\\editors:F,Everyone:R", platform::kDefaultCommentShareAcl);
+    fs::remove(calls);
+    SaveWizardSettings(job);
+    EXPECT_NE(test::ReadFile(calls).find("[STATION\\editors:F,Everyone:R]"), std::string::npos);
 }
 
 TEST_F(WizardSave, UnitsUpToTheFirstOfTypeNone) {

@@ -83,6 +83,27 @@ TEST_F(WizardFlow, ServerSetUpWithDefaultsAndTwoLogs) {
     EXPECT_EQ(shares_.size(), 2u);
 }
 
+TEST_F(WizardFlow, ALogWhoseSaveFailsIsReportedAndTheOthersAreSaved) {
+    // A folder where log 2's settings file would go.
+    fs::create_directories(dir_.file("d/corvane/log2/Corvane.ini"));
+    answer_ = [](const MsgBoxRecord&) { return mb::Yes; };  // overwrite log 2's settings
+    frmWizard& wizard = Open();
+    for (int log = 1; log <= 3; ++log) {
+        NextUntil(page::LogFinished);
+        Check("chkAnotherLog")->setChecked(log < 3);
+        if (log < 3) {
+            wizard.cmdNext_Click();
+        }
+    }
+    boxes_.clear();
+    NextUntil(page::Finish);
+    EXPECT_EQ(Prompts(),
+              std::vector<std::string>{"There was a problem saving the settings of log 2"});
+    EXPECT_TRUE(fs::exists(dir_.file("d/corvane/log1/Corvane.ini")));
+    EXPECT_TRUE(fs::exists(dir_.file("d/corvane/log3/Corvane.ini")));
+    EXPECT_EQ(Ini("General", "LogCount", kServerSettingsFile), "3");
+}
+
 TEST_F(WizardFlow, GoingBackAndForthKeepsTheLogNumbers) {
     frmWizard& wizard = Open();
     NextUntil(page::LogInfo);
@@ -173,9 +194,10 @@ TEST_F(WizardFlow, OneLogModeStaysOnItsLog) {
         EXPECT_EQ(wizard.CurrentLogNumber(), 5);
     }
     EXPECT_EQ(wizard.NumLogs(), 1);
-    // The one-log mode starts without the day views and without archiving.
+    // The one-log mode starts without the day views; the archive box shows that the log's
+    // default formats archive.
     EXPECT_FALSE(wizard.HighRateUseDays(5));
-    EXPECT_FALSE(wizard.UseArchive(5));
+    EXPECT_TRUE(wizard.UseArchive(5));
 }
 
 TEST_F(WizardFlow, CancelAsksAndOneLogModeAnswersCancel) {

@@ -8,6 +8,8 @@
 #include "common/TextHelpers.h"
 #include "platform/acmchoose.h"
 #include "platform/disks.h"
+#include "platform/folders.h"
+#include "platform/profile.h"
 #include "tests/common/modal_driver.h"
 #include "tests/support/scoped_env.h"
 #include "tests/wizard/wizardtest.h"
@@ -71,11 +73,37 @@ TEST_F(WizardLogPages, FolderChecks) {
     answer_ = [](const MsgBoxRecord&) { return mb::Yes; };
     wizard.cmdNext_Click();
     EXPECT_EQ(Page(), page::AlternateComments);
+    EXPECT_EQ(boxes_.boxes().size(), 2u);  // No did not make the folder the log's own
     clsLog& log = wizard.Logs(1);
     EXPECT_EQ(log.logPath(), dir_.file("c/other"));
     EXPECT_EQ(log.Stream().DirLogPath,
               ClientPathOfLogFolder(dir_.file("c/other"), GetLocalComputerName()));
     EXPECT_EQ(wizard.LogPathExistingFolder(1), dir_.file("c/other"));
+}
+
+TEST_F(WizardLogPages, AutomaticFoldersHoldingALogAreAskedAboutUntilYes) {
+    const std::string kept = "[LogSettings]\r\nDeleteAudioAfterHours=2160\r\n";
+    fs::create_directories(dir_.file("d/corvane/log1"));
+    test::WriteFile(dir_.file("d/corvane/log1/Corvane.ini"), kept);
+    frmWizard& wizard = Open();
+    NextUntil(page::LogInfo);
+    EXPECT_EQ(ToCp1252(Edit("txtLogPath")->text()), dir_.file("d/corvane/log1"));
+    answer_ = [](const MsgBoxRecord&) { return mb::No; };
+    for (size_t asked = 1; asked <= 2; ++asked) {
+        wizard.cmdNext_Click();
+        EXPECT_EQ(Page(), page::LogInfo);
+        EXPECT_EQ(boxes_.boxes().size(), asked);
+    }
+    EXPECT_EQ(Prompts()[0].rfind("There is already a log in this directory!", 0), 0u);
+    answer_ = [](const MsgBoxRecord&) { return mb::Yes; };
+    wizard.cmdNext_Click();
+    EXPECT_EQ(Page(), page::AlternateComments);
+    // Agreed once: going back and on again asks no more.
+    wizard.cmdBack_Click();
+    wizard.cmdNext_Click();
+    EXPECT_EQ(Page(), page::AlternateComments);
+    EXPECT_EQ(boxes_.boxes().size(), 3u);
+    EXPECT_EQ(test::ReadFile(dir_.file("d/corvane/log1/Corvane.ini")), kept);
 }
 
 TEST_F(WizardLogPages, ANewFolderIsTestedAndRemovedAgain) {
@@ -113,6 +141,17 @@ TEST_F(WizardLogPages, OneLogModeKeepsItsOwnFolderAndARecordingLogsFolder) {
     wizard.cmdNext_Click();  // its own folder: no question
     EXPECT_EQ(Page(), page::AlternateComments);
     EXPECT_TRUE(boxes_.boxes().empty());
+    // Another log's folder is asked about; back in its own folder nothing is asked.
+    fs::create_directories(dir_.file("c/log5"));
+    test::WriteFile(dir_.file("c/log5/Corvane.ini"), "[General]\r\nName=Five\r\n");
+    answer_ = [](const MsgBoxRecord&) { return mb::Yes; };
+    for (const char* folder : {"c/log5", "c/log4"}) {
+        wizard.cmdBack_Click();
+        Edit("txtLogPath")->setText(FromCp1252(dir_.file(folder)));
+        wizard.cmdNext_Click();
+        EXPECT_EQ(Page(), page::AlternateComments);
+        EXPECT_EQ(boxes_.boxes().size(), 1u) << folder;
+    }
 
     clsLog running;
     running.Stream().setlogPath(dir_.file("c/log4"));
@@ -157,8 +196,7 @@ TEST_F(WizardLogPages, CommentLocation) {
     Edit("txtAltCommentLoc")->setText(FromCp1252(dir_.file("c/comments/log1")));
     wizard.cmdNext_Click();
     EXPECT_EQ(wizard.Logs(1).Stream().AltCommentsPath, dir_.file("c/comments/log1"));
-    EXPECT_EQ(wizard.Logs(1).AltCommentLoc(),
-              "\\\\" + GetLocalComputerName() + "\\" + SplitLocalFolder(dir_.file("c")).first);
+    EXPECT_EQ(wizard.Logs(1).AltCommentLoc(), "\\\\" + GetLocalComputerName() + "\\log1");
     wizard.cmdBack_Click();
     EXPECT_TRUE(Option("optAltCommManual")->isChecked());
     EXPECT_EQ(ToCp1252(Edit("txtAltCommentLoc")->text()), dir_.file("c/comments/log1"));
@@ -167,6 +205,32 @@ TEST_F(WizardLogPages, CommentLocation) {
     Edit("txtAltCommentLoc")->setText(QStringLiteral("\\\\server\\comments\\log1"));
     wizard.cmdBack_Click();  // stored in both directions
     EXPECT_EQ(wizard.Logs(1).AltCommentLoc(), "\\\\server\\comments\\log1");
+}
+
+TEST_F(WizardLogPages, CommentsManagedInTheLogsFolderKeepNoFolderOfTheirOwn) {
+    frmWizard& wizard = Open();
+    NextUntil(page::AlternateComments);
+    Option("optAltCommManual")->click();
+    Edit("txtAltCommentLoc")->setText(FromCp1252(dir_.file("c/comments")));
+    Option("optAltCommAuto")->click();
+    wizard.cmdNext_Click();
+    EXPECT_EQ(wizard.Logs(1).Stream().AltCommentsPath, "");
+    EXPECT_EQ(wizard.Logs(1).AltCommentLoc(), "");
+    NextUntil(page::LogFinished);
+    Check("chkAnotherLog")->setChecked(false);
+    NextUntil(page::Finish);
+    ASSERT_EQ(shares_.size(), 1u);
+    EXPECT_EQ(shares_[0].remark, "Corvane Audio Share");
+    EXPECT_FALSE(fs::exists(dir_.file("c/comments")));
+
+    // A log that has a comments folder shows it chosen and keeps it.
+    clsLog log;
+    log.Stream().setlogPath(dir_.file("c/log4"));
+    log.Stream().AltCommentsPath = dir_.file("c/notes");
+    frmWizard& one = OnOneLogPage(page::AlternateComments, log);
+    EXPECT_TRUE(Option("optAltCommManual")->isChecked());
+    one.cmdNext_Click();
+    EXPECT_EQ(one.Logs(4).Stream().AltCommentsPath, dir_.file("c/notes"));
 }
 
 TEST_F(WizardLogPages, SegmentLength) {
@@ -178,14 +242,23 @@ TEST_F(WizardLogPages, SegmentLength) {
     wizard.cmdBack_Click();
     EXPECT_EQ(wizard.Logs(1).NumLogSegmentsPerHour(), 12);
 
-    // A length the list does not offer: the list keeps its selection, and that is stored.
-    clsLog log;
-    log.Stream().setlogPath(dir_.file("c/log4"));
-    log.setNumLogSegmentsPerHour(30);
-    frmWizard& one = OnOneLogPage(page::SegmentLength, log);
-    EXPECT_EQ(List("cboLogSegLen")->currentText(), QStringLiteral("01:00"));
-    one.cmdNext_Click();
-    EXPECT_EQ(one.Logs(4).NumLogSegmentsPerHour(), 60);
+    // A length the list does not offer is shown and kept as the log's own.
+    struct Case {
+        int16_t perHour;
+        const char* shown;
+    } cases[] = {{30, "02:00"}, {7, "08:34"}};
+    for (const Case& c : cases) {
+        clsLog log;
+        log.Stream().setlogPath(dir_.file("c/log4"));
+        log.setNumLogSegmentsPerHour(c.perHour);
+        frmWizard& one = OnOneLogPage(page::SegmentLength, log);
+        EXPECT_EQ(List("cboLogSegLen")->currentText(), QString::fromLatin1(c.shown));
+        one.cmdNext_Click();
+        EXPECT_EQ(one.Logs(4).NumLogSegmentsPerHour(), c.perHour);
+        // Back on the page the list holds the seven lengths and the log's own once.
+        one.cmdBack_Click();
+        EXPECT_EQ(List("cboLogSegLen")->count(), 8);
+    }
 }
 
 // ---- Quality and keep periods ----------------------------------------------------------------
@@ -288,6 +361,55 @@ TEST_F(WizardLogPages, ArchivePoint) {
     boxes_.clear();
     wizard.cmdNext_Click();
     EXPECT_EQ(Prompts(), std::vector<std::string>{"The archive period must be greater than zero!"});
+}
+
+TEST_F(WizardLogPages, EditingALogThroughEveryPageKeepsItsArchiveSettings) {
+    struct Case {
+        const char* name;
+        uint16_t archiveRate, archiveTag;
+        int16_t archiveHours;
+        bool archives;
+    } cases[] = {
+        {"archiving", 11025, 17, 200, true},
+        {"not archiving, archive point after the delete point", 44100, 1, 3000, false},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = dir_.file("c/log" + std::to_string(c.archiveHours));
+        fs::create_directories(folder);
+        {
+            clsLog saved;
+            saved.Stream().setlogPath(folder);
+            saved.AudioSettings(0).BuildFormat(44100, 2, 1);
+            saved.AudioSettings(1).BuildFormat(c.archiveRate, c.archiveRate == 44100 ? 2 : 1,
+                                               c.archiveTag);
+            saved.setDeleteHours(2160);
+            saved.setArchiveHours(c.archiveHours);
+            saved.SaveToDisk(logsave::All);
+        }
+        const std::string ini = platform::JoinPath(folder, "Corvane.ini");
+        const auto archiveKeys = [&ini] {
+            std::vector<std::string> values;
+            for (const char* key : {"ArchiveAudioAfterHours", "DeleteAudioAfterHours"}) {
+                values.push_back(platform::GetPrivateProfileString("LogSettings", key, "", ini));
+            }
+            for (const char* key :
+                 {"AudioSampleRate1", "AudioBits1", "AudioChannels1", "AudioFormat1"}) {
+                values.push_back(platform::GetPrivateProfileString("LogTypes", key, "", ini));
+            }
+            return values;
+        };
+        const std::vector<std::string> keys = archiveKeys();
+        const std::string format = test::ReadFile(platform::JoinPath(folder, "Corvane1.fmt"));
+        clsLog log;
+        log.Stream().setlogPath(folder);
+        log.LoadFromFile(folder);
+        frmWizard& wizard = OnOneLogPage(page::ArchiveQuality, log);
+        EXPECT_EQ(Check("chkUseArchive")->isChecked(), c.archives) << c.name;
+        NextUntil(page::Finish);
+        EXPECT_TRUE(test::ReadFile(platform::JoinPath(folder, "Corvane1.fmt")) == format) << c.name;
+        EXPECT_EQ(archiveKeys(), keys) << c.name;
+        EXPECT_FALSE(wizard.isVisible());
+    }
 }
 
 TEST_F(WizardLogPages, DiskCheckWarnsButGoesOn) {

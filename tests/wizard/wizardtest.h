@@ -44,6 +44,7 @@ class WizardTest : public ::testing::Test {
             shares_.push_back(request);
             return 0;
         };
+        services.sharedFolder = [](const std::string&) { return std::string(); };
         services.capacity = [this](const std::string& drive) {
             auto it = capacities_.find(drive);
             return it == capacities_.end() ? 0.0 : it->second;
