@@ -397,5 +397,31 @@ TEST_F(Pass, AnArchiveEntryWhoseAudioCannotBeSearchedStaysDue) {
     EXPECT_EQ(test::ReadWithSndfile(elsewhere.file("3712201AA.WAV")).rate, 8000);
 }
 
+TEST_F(Pass, ALinkedAudioFolderLosesNothingOutsideTheLog) {
+    LogFolder log;
+    log.WriteEventFile("3712201AA", "-1", "3712205AA", "3712410AA");         // audio expired
+    log.WriteEventFile("3712202AA", "3712205AA", "3712410AA", "3712410AA");  // to be archived
+    test::TempDir elsewhere;
+    const std::string expired = elsewhere.file("37122/3712201AA.WAV");
+    const std::string archived = elsewhere.file("37122/3712202AA.WAV");
+    fs::create_directories(elsewhere.file("37122"));
+    test::WriteFile(expired, test::PcmWavBytes(8000, 1, 1));
+    test::WriteFile(archived, test::PcmWavBytes(8000, 1, 1));
+    fs::remove_all(log.audio());
+    fs::create_directory_symlink(elsewhere.path(), log.audio());
+    WriteServerIni({log.path()});
+    auto form = Start();
+    RunPass(*form);
+    const Strings lines = ServerLogLines(log);
+    for (const char* line :
+         {"Cannot find Audio Files 3712201AA 70", "Cannot find Audio Files 3712202AA 70"}) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    }
+    EXPECT_EQ(test::Names(elsewhere.file("37122")), (Strings{"3712201AA.WAV", "3712202AA.WAV"}));
+    EXPECT_EQ(test::ReadWithSndfile(archived).rate, 8000);
+    EXPECT_EQ(log.EventValue("3712201AA", "Actiondates", "DeleteAudioAt"), "3712205AA");
+    EXPECT_EQ(log.EventValue("3712202AA", "Actiondates", "ArchiveAudioAt"), "3712205AA");
+}
+
 }  // namespace
 }  // namespace corvane
