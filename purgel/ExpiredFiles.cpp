@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <vector>
 
 #include "common/ShellFileOps.h"
 #include "common/TraceLog.h"
+#include "logengine/LogIniValues.h"
 #include "platform/filelock.h"
 #include "platform/filetree.h"
 #include "platform/folders.h"
@@ -119,12 +119,7 @@ int ListHourFiles(const std::string& logFolder, const std::string& folder,
 }
 
 bool IsUsableLogFolder(const std::string& logFolder) {
-    if (logFolder.empty() || logFolder[0] != '/') {
-        return false;
-    }
-    std::error_code ec;
-    const std::filesystem::path real = std::filesystem::canonical(logFolder, ec);
-    return !ec && real != "/" && std::filesystem::is_directory(real, ec);
+    return IsWritableLogFolder(logFolder);
 }
 
 std::string HourAudioFolder(const std::string& logFolder, bool flatLayout,

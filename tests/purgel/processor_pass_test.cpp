@@ -298,8 +298,11 @@ TEST_F(Pass, TextsForTheServerAreCutToTheLinksLimit) {
 }
 
 TEST_F(Pass, ALogFolderThatCannotBeUsedIsNeverScanned) {
-    // An hour's files under the root of the tree and under a relative path must stay.
+    // An hour's files under the root of the tree and under a relative path must stay. A relative
+    // path is taken from the working folder: a temporary one here, which must stay empty.
     test::TempDir elsewhere;
+    const fs::path cwd = fs::current_path();
+    fs::current_path(elsewhere.path());
     for (const std::string& folder :
          {std::string("/"), std::string("relative/Logger1"), elsewhere.path() + "/missing"}) {
         sent.clear();
@@ -309,6 +312,8 @@ TEST_F(Pass, ALogFolderThatCannotBeUsedIsNeverScanned) {
         EXPECT_EQ(sent, (Strings{"ACTIVE1", "IDLE"})) << folder;
         EXPECT_EQ(form->ArchiveFileTotal(), 0) << folder;
     }
+    fs::current_path(cwd);
+    EXPECT_TRUE(test::Names(elsewhere.path()).empty());
 }
 
 TEST_F(Pass, TheTimersRunAWholePassAndAShutdownAfterIt) {
