@@ -1,8 +1,6 @@
 // The section reader and value rules of a log's settings files.
 #include "logengine/LogIniValues.h"
 
-#include <filesystem>
-
 #include "platform/linetext.h"
 #include "platform/numtext.h"
 #include "platform/profile.h"
@@ -42,15 +40,6 @@ const char* IniFlag(bool value) {
 
 std::string IniText(std::string_view text) {
     return ReplaceControlChars(text);
-}
-
-bool IsWritableLogFolder(const std::string& folder) {
-    if (folder.empty() || folder.front() != '/') {
-        return false;
-    }
-    std::error_code ec;
-    const std::filesystem::path real = std::filesystem::canonical(folder, ec);
-    return !ec && real != "/" && std::filesystem::is_directory(real, ec);
 }
 
 }  // namespace corvane

@@ -23,10 +23,6 @@ bool LeadingFlag(std::string_view text);
 // mismatch (13), a number that does not fit Overflow (6).
 int16_t StrictInt16(std::string_view text);
 
-// True for a folder that a log's files may be written into: an absolute path naming an existing
-// folder, other than the root of the file system however it is spelled or linked.
-bool IsWritableLogFolder(const std::string& folder);
-
 // "1" or "0".
 const char* IniFlag(bool value);
 // A value as one ini line holds it: control characters (CR and LF among them) become blanks.

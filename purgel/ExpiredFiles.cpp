@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <vector>
 
+#include "common/FileHelpers.h"
 #include "common/ShellFileOps.h"
 #include "common/TraceLog.h"
-#include "logengine/LogIniValues.h"
 #include "platform/filelock.h"
 #include "platform/filetree.h"
 #include "platform/folders.h"
