@@ -49,10 +49,6 @@ int32_t DeleteHourFiles(const std::string& logFolder, const std::string& folder,
     return first;
 }
 
-}  // namespace
-
-namespace {
-
 // 0 when `folder` lies below the log folder and every part of its path below the log folder is a
 // real folder; ENOENT when a part is missing; EPERM for a link or a path outside; ENOTDIR for a
 // part that is no folder.
