@@ -155,7 +155,11 @@ bool sysSetupDirectories(const std::string& logFolder, const std::string& altCom
 
     TraceLog("Check Path", 5);
     int32_t number = 0;
-    if (!PathExists(logFolder) && !CreateFullPath(logFolder, true, number)) {
+    // Never a relative folder, taken from wherever the program runs, nor the root.
+    if (!IsLogFolderPath(logFolder)) {
+        number = vberr::PathNotFound;
+    }
+    if (number != 0 || (!PathExists(logFolder) && !CreateFullPath(logFolder, true, number))) {
         return FailSetup("Could not create the LOG folder in : " + logFolder +
                              "\r\n Error:" + std::to_string(number),
                          "Path Fail");

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <random>
 
@@ -144,6 +145,20 @@ bool CanOpenFile(const std::string& path) {
     const bool isFile = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
     ::close(fd);
     return isFile;
+}
+
+bool IsLogFolderPath(const std::string& path) {
+    if (path.empty() || path.front() != '/') {
+        return false;
+    }
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+    return !ec && resolved.lexically_normal() != "/";
+}
+
+bool IsWritableLogFolder(const std::string& folder) {
+    std::error_code ec;
+    return IsLogFolderPath(folder) && std::filesystem::is_directory(folder, ec);
 }
 
 std::string GetWindowsFolderPath() {

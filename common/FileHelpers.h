@@ -25,6 +25,12 @@ bool DirectoryExists(const std::string& path);
 bool PathExists(const std::string& path);
 // True when an existing file can be opened; nothing is read.
 bool CanOpenFile(const std::string& path);
+// True for a path a log folder may have: absolute, and not the root of the file system however
+// it is spelled or linked.
+bool IsLogFolderPath(const std::string& path);
+// True for a folder that a log's files may be written into: a log folder path naming an existing
+// folder.
+bool IsWritableLogFolder(const std::string& folder);
 
 // The settings folder, which stands in for the Windows folder.
 std::string GetWindowsFolderPath();

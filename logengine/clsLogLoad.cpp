@@ -205,8 +205,12 @@ void clsLog::DecodeLogTypes(const std::string& folder) {
         double size = GetFileLength(file);
         if (size < 0) {
             DecodeLogTypeKeys(i, folder);
-            SaveFormat(i, folder);
-            size = GetFileLength(file);
+            // The missing file is rebuilt only in a log folder: never in the root, a relative
+            // path or a folder that is not there.
+            if (IsWritableLogFolder(folder)) {
+                SaveFormat(i, folder);
+                size = GetFileLength(file);
+            }
         }
         // An empty file leaves the format as it is; one longer than the block is refused by
         // SetFormat, so one byte beyond the block is enough to tell.

@@ -1,7 +1,6 @@
 // The input stream's properties, its defaults and its [Log<n>] section of the server settings.
 #include "logengine/clsStream.h"
 
-#include "common/DiskHelpers.h"
 #include "common/TextHelpers.h"
 #include "logengine/LogHost.h"
 #include "platform/folders.h"
@@ -35,7 +34,7 @@ const char* Flag(bool value) {
 }  // namespace
 
 std::string DefaultLogFolder(int32_t n) {
-    return platform::JoinPath(FindDriveWithMostFreeSpace(), "Corvane/Logger" + std::to_string(n));
+    return platform::JoinPath(platform::DataFolder(), "Logger" + std::to_string(n));
 }
 
 std::string DefaultDirLogFolder(int32_t n) {

@@ -129,8 +129,8 @@ class clsStream {
     std::array<int32_t, 6> colours_;
 };
 
-// The default log folder of log n: "Corvane/Logger<n>" on the fixed drive with the most free
-// space, and its name for client programs "\\<computer>\Corvane\Logger<n>".
+// The default log folder of log n: "Logger<n>" in the data folder (platform::DataFolder), and its
+// name for client programs "\\<computer>\Corvane\Logger<n>".
 std::string DefaultLogFolder(int32_t n);
 std::string DefaultDirLogFolder(int32_t n);
 

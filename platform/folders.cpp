@@ -73,6 +73,10 @@ std::string TraceFolder() {
                         0750);
 }
 
+std::string DataFolder() {
+    return FirstOf("CORVANE_DATA_DIR", "XDG_DATA_HOME", ".local/share/corvane");
+}
+
 std::string ProgramPath() {
     char buf[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);

@@ -1,5 +1,5 @@
-// The folders that stand in for the Windows folder, the root of drive C:, the program folder and
-// the private runtime folder of the window-message link.
+// The folders that stand in for the Windows folder, the root of drive C:, the program folder, the
+// folder of the default log folders and the private runtime folder of the window-message link.
 #pragma once
 
 #include <string>
@@ -11,6 +11,10 @@ std::string SettingsFolder();
 
 // $CORVANE_TRACE_DIR, else $XDG_STATE_HOME/corvane, else ~/.local/state/corvane; created on demand.
 std::string TraceFolder();
+
+// $CORVANE_DATA_DIR, else $XDG_DATA_HOME/corvane, else ~/.local/share/corvane: the folder that
+// holds the default log folders. Only named here: a log made there creates it.
+std::string DataFolder();
 
 // The folder of the running executable.
 std::string ProgramFolder();

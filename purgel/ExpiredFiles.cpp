@@ -3,10 +3,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <vector>
 
+#include "common/FileHelpers.h"
 #include "common/ShellFileOps.h"
 #include "common/TraceLog.h"
 #include "platform/filelock.h"
@@ -32,9 +33,10 @@ int32_t DeleteHourFile(const std::string& path) {
 
 // Deletes the hour's files of one folder; the runtime error number of the first failure, 0 when
 // none failed (nothing matching is no failure).
-int32_t DeleteHourFiles(const std::string& folder, const std::string& pattern) {
+int32_t DeleteHourFiles(const std::string& logFolder, const std::string& folder,
+                        const std::string& pattern) {
     std::vector<std::string> names;
-    if (const int err = ListHourFiles(folder, pattern, "*", names)) {
+    if (const int err = ListHourFiles(logFolder, folder, pattern, "*", names)) {
         return ErrnoToVbError(err, true);
     }
     int32_t first = 0;
@@ -47,17 +49,43 @@ int32_t DeleteHourFiles(const std::string& folder, const std::string& pattern) {
     return first;
 }
 
+// 0 when `folder` lies below the log folder and every part of its path below the log folder is a
+// real folder; ENOENT when a part is missing; EPERM for a link or a path outside; ENOTDIR for a
+// part that is no folder.
+int CheckFolderBelowLog(const std::string& logFolder, const std::string& folder) {
+    std::string base = logFolder;
+    while (base.size() > 1 && base.back() == '/') {
+        base.pop_back();
+    }
+    if (folder.size() <= base.size() + 1 || folder.compare(0, base.size(), base) != 0 ||
+        folder[base.size()] != '/') {
+        return EPERM;
+    }
+    for (size_t start = base.size() + 1; start <= folder.size();) {
+        const size_t end = std::min(folder.find('/', start), folder.size());
+        const std::string part = folder.substr(start, end - start);
+        if (part == "." || part == "..") {
+            return EPERM;
+        }
+        EntryKind kind;
+        if (!part.empty() && !platform::EntryKindOf(folder.substr(0, end), kind)) {
+            return ENOENT;
+        }
+        if (!part.empty() && kind != EntryKind::Folder) {
+            return kind == EntryKind::Link ? EPERM : ENOTDIR;
+        }
+        start = end + 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
-int ListPlainFiles(const std::string& folder, const std::string& pattern,
-                   std::vector<std::string>& names) {
+int ListPlainFiles(const std::string& logFolder, const std::string& folder,
+                   const std::string& pattern, std::vector<std::string>& names) {
     names.clear();
-    EntryKind kind;
-    if (!platform::EntryKindOf(folder, kind)) {
-        return 0;
-    }
-    if (kind == EntryKind::Link) {
-        return EPERM;
+    if (const int err = CheckFolderBelowLog(logFolder, folder)) {
+        return err == ENOENT ? 0 : err;
     }
     std::vector<FolderEntry> entries;
     if (const int err = platform::ListMatching(folder, pattern, entries)) {
@@ -71,10 +99,11 @@ int ListPlainFiles(const std::string& folder, const std::string& pattern,
     return 0;
 }
 
-int ListHourFiles(const std::string& folder, const std::string& hourPattern,
-                  const std::string& extension, std::vector<std::string>& names) {
+int ListHourFiles(const std::string& logFolder, const std::string& folder,
+                  const std::string& hourPattern, const std::string& extension,
+                  std::vector<std::string>& names) {
     std::vector<std::string> matching;
-    const int err = ListPlainFiles(folder, hourPattern + "." + extension, matching);
+    const int err = ListPlainFiles(logFolder, folder, hourPattern + "." + extension, matching);
     names.clear();
     const std::string prefix = hourPattern.substr(0, 7);
     for (const std::string& name : matching) {
@@ -86,12 +115,7 @@ int ListHourFiles(const std::string& folder, const std::string& hourPattern,
 }
 
 bool IsUsableLogFolder(const std::string& logFolder) {
-    if (logFolder.empty() || logFolder[0] != '/') {
-        return false;
-    }
-    std::error_code ec;
-    const std::filesystem::path real = std::filesystem::canonical(logFolder, ec);
-    return !ec && real != "/" && std::filesystem::is_directory(real, ec);
+    return IsWritableLogFolder(logFolder);
 }
 
 std::string HourAudioFolder(const std::string& logFolder, bool flatLayout,
@@ -109,7 +133,7 @@ bool DeleteLogAudio(const std::string& logFolder, bool flatLayout, const std::st
     const std::string pattern = HourPattern(entry);
     const std::string folder = HourAudioFolder(logFolder, flatLayout, entry);
     std::vector<std::string> names;
-    if (const int err = ListHourFiles(folder, pattern, "*", names)) {
+    if (const int err = ListHourFiles(logFolder, folder, pattern, "*", names)) {
         // The search itself failed: nothing is known of the hour's audio, so it stays due.
         log("Cannot find Audio Files " + entry + " " + std::to_string(ErrnoToVbError(err, true)));
         return false;
@@ -134,8 +158,10 @@ bool DeleteLogAudio(const std::string& logFolder, bool flatLayout, const std::st
         log("Cannot delete Audio File " + entry + ".WAV" + std::to_string(lastError));
         return false;
     }
-    const std::string eventFile = JoinPath(JoinPath(logFolder, "DATA"), entry + ".INF");
-    if (!MarkEventFileDone(eventFile, {"ArchiveAudioAt", "DeleteAudioAt"})) {
+    const std::string data = JoinPath(logFolder, "DATA");
+    const std::string eventFile = JoinPath(data, entry + ".INF");
+    if (CheckFolderBelowLog(logFolder, data) != 0 ||
+        !MarkEventFileDone(eventFile, {"ArchiveAudioAt", "DeleteAudioAt"})) {
         TraceLog("DeleteLogAudio: event file not marked: " + eventFile, 1);
     }
     return true;
@@ -151,7 +177,7 @@ bool DeleteLogData(const std::string& logFolder, const std::string& entry, const
     const std::string data = JoinPath(logFolder, "DATA");
     bool ok = true;
     const auto deleteIn = [&](const std::string& folder) {
-        if (const int32_t number = DeleteHourFiles(folder, pattern)) {
+        if (const int32_t number = DeleteHourFiles(logFolder, folder, pattern)) {
             log("Cannot delete one of the Data Files for " + entry + std::to_string(number));
             ok = false;
         }

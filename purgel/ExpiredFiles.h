@@ -17,16 +17,19 @@ using YieldStep = std::function<void()>;
 // folder other than the root.
 bool IsUsableLogFolder(const std::string& logFolder);
 
-// The plain files (no folders, no links) of `folder` whose names match the wildcard `pattern`,
-// sorted by name: 0 with the list (empty when nothing matches or the folder is missing), else the
-// errno of a listing that failed or of a folder that is itself a symbolic link.
-int ListPlainFiles(const std::string& folder, const std::string& pattern,
-                   std::vector<std::string>& names);
+// The plain files (no folders, no links) of `folder`, a folder below the log folder `logFolder`,
+// whose names match the wildcard `pattern`, sorted by name: 0 with the list (empty when nothing
+// matches or the folder is missing), else the errno of a listing that failed, EPERM when a part
+// of the path below the log folder (AUDIO, DATA, a day folder) is a symbolic link or `folder` does
+// not lie below the log folder, and ENOTDIR when a part is not a folder.
+int ListPlainFiles(const std::string& logFolder, const std::string& folder,
+                   const std::string& pattern, std::vector<std::string>& names);
 
 // The same for the files of an hour: the hour pattern with that extension pattern, keeping only
 // names of the system's own forms (IsHourFileName).
-int ListHourFiles(const std::string& folder, const std::string& hourPattern,
-                  const std::string& extension, std::vector<std::string>& names);
+int ListHourFiles(const std::string& logFolder, const std::string& folder,
+                  const std::string& hourPattern, const std::string& extension,
+                  std::vector<std::string>& names);
 
 // The folder of an hour's WAV files: <log>/AUDIO for a flat-layout log, else the day folder
 // <log>/AUDIO/<first five characters of the entry>.

@@ -101,7 +101,7 @@ void frmProcessLogs::StartEventFileScan(const std::string& logFolder) {
     const std::string data = JoinPath(logFolder, "DATA");
     if (!IsUsableLogFolder(logFolder)) {
         TraceLog("tmrPrepareLists: the log folder cannot be used: '" + logFolder + "'", 1);
-    } else if (const int err = ListPlainFiles(data, "*.INF", infFiles_)) {
+    } else if (const int err = ListPlainFiles(logFolder, data, "*.INF", infFiles_)) {
         TraceLog("tmrPrepareLists: no scan of " + data + ": error " + std::to_string(err), 1);
         ServerLog("Cannot read the event files " + std::to_string(ErrnoToVbError(err, true)));
     }
@@ -295,7 +295,8 @@ bool frmProcessLogs::StartEntry() {
     }
     const std::string pattern = HourPattern(sEntry);
     sAudioFolder = HourAudioFolder(log->Stream().logPath(), log->IsV2Log(), sEntry);
-    if (const int err = ListHourFiles(sAudioFolder, pattern, "WAV", wavFiles_)) {
+    if (const int err =
+            ListHourFiles(log->Stream().logPath(), sAudioFolder, pattern, "WAV", wavFiles_)) {
         ServerLog("Cannot find Audio Files " + sEntry + " " +
                   std::to_string(ErrnoToVbError(err, true)));
         bKeepDue = true;  // nothing is known of the hour's audio

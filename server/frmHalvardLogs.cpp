@@ -46,9 +46,12 @@ void frmHalvard::AddNewLog(int16_t iLogNum, bool bExisting, bool bShowSettings) 
     if (!bExisting) {
         TraceLog("Save Logpath and Name", 5);
         log.Stream().SaveToDisk(streamsave::LogPath);
-        // The name items go into the log folder, which a new log may not have yet.
-        sysSetupDirectories(log.Stream().logPath(), log.Stream().AltCommentsPath);
-        log.SaveToDisk(logsave::Name);
+        // The name items go into the log folder, which a new log may not have yet. A log the
+        // operator configures gets its folder only once the settings are confirmed.
+        if (!bShowSettings) {
+            sysSetupDirectories(log.Stream().logPath(), log.Stream().AltCommentsPath);
+            log.SaveToDisk(logsave::Name);
+        }
     }
 
     TraceLog("Displaying form", 5);

@@ -10,6 +10,7 @@
 #include "common/ShellFileOps.h"
 #include "common/TraceLog.h"
 #include "logengine/clsStream.h"
+#include "platform/filelock.h"
 #include "platform/filetree.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
@@ -42,6 +43,33 @@ bool LiesWithin(const std::string& inner, const std::string& outer) {
             inner[outer.size()] == '/');
 }
 
+constexpr const char* kActiveLogMessage = "There is already an active log in this directory!";
+// How deep below the new folder the folders of recording logs are looked for.
+constexpr int kLogSearchDepth = 3;
+
+// The folder as the file system resolves it (links followed), for comparing two spellings.
+std::string ResolvedFolder(const std::string& folder) {
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, ec);
+    return ec ? folder : UsableFolder(resolved.string());
+}
+
+// True when either folder is the other or lies within it.
+bool Overlap(const std::string& a, const std::string& b) {
+    return !a.empty() && !b.empty() && (LiesWithin(a, b) || LiesWithin(b, a));
+}
+
+bool OverlapsAnotherLog(const std::string& target, const std::vector<std::string>& others) {
+    const std::string resolvedTarget = ResolvedFolder(target);
+    for (const std::string& other : others) {
+        const std::string folder = UsableFolder(other);
+        if (Overlap(target, folder) || Overlap(resolvedTarget, ResolvedFolder(folder))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool HoldsLogSettingsFile(const std::string& folder) {
     std::vector<platform::FolderEntry> entries;
     if (platform::ListMatching(folder, kLogSettingsFile, entries) != 0) {
@@ -55,11 +83,62 @@ bool HoldsLogSettingsFile(const std::string& folder) {
     return false;
 }
 
+std::vector<std::string> SubfolderPaths(const std::string& folder) {
+    std::vector<platform::FolderEntry> entries;
+    std::vector<std::string> paths;
+    if (platform::ListMatching(folder, "*", entries) == 0) {
+        for (const platform::FolderEntry& entry : entries) {
+            if (entry.kind == platform::EntryKind::Folder) {
+                paths.push_back(folder + "/" + entry.name);
+            }
+        }
+    }
+    return paths;
+}
+
+// True when a segment file in the log folder's audio tree (flat or in day folders) is held open
+// for writing by a recorder.
+bool LogIsRecording(const std::string& logFolder) {
+    const std::string audio = logFolder + "/AUDIO";
+    std::vector<std::string> folders = SubfolderPaths(audio);
+    folders.push_back(audio);
+    for (const std::string& folder : folders) {
+        std::vector<platform::FolderEntry> entries;
+        if (platform::ListMatching(folder, "*", entries) != 0) {
+            continue;
+        }
+        for (const platform::FolderEntry& entry : entries) {
+            if (entry.kind == platform::EntryKind::File &&
+                platform::IsFileInUse(folder + "/" + entry.name)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// True when the folder, or a folder a few levels below it, is the folder of a recording log.
+// A log folder's own AUDIO and DATA trees are not searched for further logs.
+bool HoldsRecordingLog(const std::string& folder, int depth) {
+    if (HoldsLogSettingsFile(folder)) {
+        return LogIsRecording(folder);
+    }
+    if (depth == 0) {
+        return false;
+    }
+    for (const std::string& sub : SubfolderPaths(folder)) {
+        if (HoldsRecordingLog(sub, depth - 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // False when the operator keeps the new folder's data out of the way of an active log.
 bool ClearExistingLog(QWidget* window, const std::string& newFolder) {
     const std::string settings = newFolder + "/" + kLogSettingsFile;
     if (platform::GetPrivateProfileInt("General", "Active", 0, settings) == 1) {
-        MsgBox("There is already an active log in this directory!", mb::Exclamation | mb::OKOnly);
+        MsgBox(kActiveLogMessage, mb::Exclamation | mb::OKOnly);
         return false;
     }
     const int32_t answer = MsgBox(
@@ -127,7 +206,8 @@ void MoveDirectoryEntry(const clsStream& stream, const std::string& logName,
 
 void HandleLogPathChange(QWidget* window, clsStream& stream, const std::string& logName,
                          const std::string& newFolder, bool& bFolderChanged,
-                         const MoveOrCopyQuestion& askMoveOrCopy) {
+                         const MoveOrCopyQuestion& askMoveOrCopy,
+                         const std::vector<std::string>& otherLogFolders) {
     if (!bFolderChanged) {
         return;
     }
@@ -149,6 +229,10 @@ void HandleLogPathChange(QWidget* window, clsStream& stream, const std::string& 
         MsgBox("The new log folder may not lie inside the log's current folder, nor hold it: " +
                    newFolder,
                mb::Exclamation | mb::OKOnly);
+        return;
+    }
+    if (OverlapsAnotherLog(target, otherLogFolders) || HoldsRecordingLog(target, kLogSearchDepth)) {
+        MsgBox(kActiveLogMessage, mb::Exclamation | mb::OKOnly);
         return;
     }
 

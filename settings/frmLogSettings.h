@@ -139,6 +139,7 @@ class frmLogSettings : public QDialog {
     void Noted();
 
     // Apply's steps.
+    std::vector<std::string> OtherLogFolders();
     void UpdateNameAndDirectory(clsLog& log);
     void UpdateDirectoryPath(clsLog& log);
     void HandleAltCommentLocChange(clsLog& log);

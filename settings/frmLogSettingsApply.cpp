@@ -136,7 +136,8 @@ void frmLogSettings::cmdApply_Click() {
     if (!DirectoryExists(stream.logPath())) {
         sysSetupDirectories(stream.logPath(), "");
     }
-    HandleLogPathChange(this, stream, log->Name(), Text(txtLogPath_), bFolderChanged, askMoveCopy_);
+    HandleLogPathChange(this, stream, log->Name(), Text(txtLogPath_), bFolderChanged, askMoveCopy_,
+                        OtherLogFolders());
     if (bNameChanged) {
         UpdateNameAndDirectory(*log);
     }
@@ -161,6 +162,17 @@ void frmLogSettings::cmdApply_Click() {
     host_.setbLogSettingsCancelled(false);
     Noted();
     TraceLogEx(std::string("End ") + kApplyName, 5, trace::Outdent);
+}
+
+std::vector<std::string> frmLogSettings::OtherLogFolders() {
+    std::vector<std::string> folders;
+    for (int32_t n = 1; n <= host_.GetLogCount(); ++n) {
+        clsLog* other = host_.GetLog(static_cast<int16_t>(n));
+        if (n != logNum_ && other != nullptr && other->StreamObject()) {
+            folders.push_back(other->Stream().logPath());
+        }
+    }
+    return folders;
 }
 
 void frmLogSettings::UpdateNameAndDirectory(clsLog& log) {

@@ -109,17 +109,9 @@ void frmWizard::BuildServerPages() {
     static_cast<QVBoxLayout*>(last->layout())->addStretch(1);
 }
 
+// The data folder, where a user may create folders; the operator may browse elsewhere.
 std::string frmWizard::FindBaseLogFolder() {
-    std::string best;
-    double bestFree = -1;
-    for (const std::string& drive : services_.fixedDrives()) {
-        const double free = services_.freeBytes(drive);
-        if (free > bestFree) {
-            best = drive;
-            bestFree = free;
-        }
-    }
-    return best.empty() ? std::string() : platform::JoinPath(best, "corvane");
+    return platform::DataFolder();
 }
 
 void frmWizard::ShowLogLocations(bool /*forward*/) {

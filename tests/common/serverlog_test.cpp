@@ -114,6 +114,25 @@ class SetupDirectoriesTest : public ::testing::Test {
     MsgBoxRecorder boxes;
 };
 
+TEST_F(SetupDirectoriesTest, NoTreeIsMadeInTheRootOrAFolderTakenFromTheWorkingFolder) {
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir.path());
+    fs::create_directories(dir.file("Log1"));
+    for (const std::string& folder :
+         {std::string("/"), std::string("/tmp/.."), std::string("Log1"), std::string("./Log1")}) {
+        boxes.clear();
+        EXPECT_FALSE(sysSetupDirectories(folder, "")) << folder;
+        ASSERT_EQ(boxes.boxes().size(), 1u) << folder;
+        EXPECT_EQ(boxes.boxes()[0].prompt,
+                  "Could not create the LOG folder in : " + folder + "\r\n Error:76");
+    }
+    fs::current_path(cwd);
+    EXPECT_TRUE(fs::is_empty(dir.file("Log1")));
+    for (const char* made : {"/AUDIO", "/DATA"}) {
+        EXPECT_FALSE(fs::exists(made)) << made;
+    }
+}
+
 TEST_F(SetupDirectoriesTest, MakesTheTreeAndLeavesAnExistingOne) {
     const std::string log = dir.file("Logs/Log1");
     const std::string alt = dir.file("Comments/Log1");

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 
 #include "common/PasswordScrambler.h"
 #include "logfilesfixture.h"
@@ -282,6 +284,42 @@ TEST_F(LogFiles, AnEmptyLogFolderTakesTheBuiltInValuesAndGetsItsFormatFiles) {
     clsLog none;
     none.LoadFromFile("");
     EXPECT_FALSE(FileExists(settings.file("Corvane0.fmt")));
+}
+
+// The names in a folder, with the modification times of the log files among them (the times of
+// other entries of a shared folder such as "/" change under other programs).
+std::map<std::string, std::filesystem::file_time_type> Listing(const std::string& folder) {
+    std::map<std::string, std::filesystem::file_time_type> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const bool logFile =
+            name == "Corvane0.fmt" || name == "Corvane1.fmt" || name == ".corvane-write.lock";
+        names[name] = logFile ? entry.last_write_time(ec) : std::filesystem::file_time_type();
+    }
+    return names;
+}
+
+TEST_F(LogFiles, LoadingAFolderThatIsNoLogFolderWritesNothing) {
+    // Relative folders are taken from the working folder: it is a temporary one here.
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(root.path());
+    std::filesystem::create_directories(root.file("Relative"));
+    std::filesystem::create_directory_symlink("/", root.file("linked-root"));
+    const auto rootBefore = Listing("/");
+    const auto tempBefore = Listing(root.file("Relative"));
+    for (const std::string& typed :
+         {std::string("/"), std::string("//"), std::string("/tmp/.."), root.file("linked-root"),
+          std::string("Relative"), std::string("./Relative"), std::string("")}) {
+        clsLog other;
+        other.LoadFromFile(typed);
+        EXPECT_EQ(other.AudioSettings(0).SampleRate(), 44100) << typed;
+        EXPECT_EQ(other.AudioSettings(1).SampleRate(), 11025) << typed;
+    }
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(Listing("/"), rootBefore);
+    EXPECT_EQ(Listing(root.file("Relative")), tempBefore);
+    EXPECT_FALSE(FileExists(root.file("Corvane0.fmt")));
 }
 
 // Numbers of [LogSettings]: the leading number, rounded halves to even.

@@ -2,13 +2,16 @@
 // defaults, renumbering, Copy and Merge.
 #include <gtest/gtest.h>
 
-#include "common/DiskHelpers.h"
+#include <filesystem>
+#include <optional>
+
 #include "common/TextHelpers.h"
 #include "logengine/clsStream.h"
 #include "logtest.h"
 #include "platform/folders.h"
 #include "platform/vberr.h"
 #include "tests/support/raised.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
 
 namespace corvane {
@@ -183,7 +186,28 @@ TEST_F(StreamTest, LogLinesOutsideOneToSixAreEmptyAndIgnored) {
     EXPECT_EQ(stream.LogLine(7), "");
 }
 
+TEST(DefaultLogFolder, LiesInTheUsersDataFolderAndCreatesNothing) {
+    test::TempDir home;
+    struct Case {
+        std::optional<std::string> data, xdg;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {home.file("own"), home.file("xdg"), home.file("own/Logger3")},
+        {std::nullopt, home.file("xdg"), home.file("xdg/corvane/Logger3")},
+        {std::string(""), std::string(""), home.file("home/.local/share/corvane/Logger3")},
+    };
+    test::ScopedEnv user("HOME", home.file("home"));
+    for (const Case& c : cases) {
+        test::ScopedEnv data("CORVANE_DATA_DIR", c.data);
+        test::ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+        EXPECT_EQ(DefaultLogFolder(3), c.expected);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+}
+
 TEST_F(StreamTest, DefaultsAndRenumberingOfTheDefaultFolders) {
+    test::ScopedEnv data("CORVANE_DATA_DIR", std::string("/srv/station"));
     stream.Running = true;
     stream.setLogLine(2, "kept");
     stream.LoadDefaults();
@@ -198,20 +222,19 @@ TEST_F(StreamTest, DefaultsAndRenumberingOfTheDefaultFolders) {
     EXPECT_TRUE(stream.AltCommentsPath.empty());
     EXPECT_TRUE(stream.Running);
     EXPECT_EQ(stream.LogLine(2), "kept");
-    const std::string drive = FindDriveWithMostFreeSpace();
-    EXPECT_EQ(stream.logPath(), platform::JoinPath(drive, "Corvane/Logger0"));
+    EXPECT_EQ(stream.logPath(), "/srv/station/Logger0");
 
     events.seen.clear();
     host.devicesPresent = 2;
     stream.setlogNum(4);
     EXPECT_EQ(stream.logNum(), 4);
-    EXPECT_EQ(stream.logPath(), platform::JoinPath(drive, "Corvane/Logger4"));
+    EXPECT_EQ(stream.logPath(), "/srv/station/Logger4");
     EXPECT_EQ(stream.DirLogPath, "\\\\" + GetLocalComputerName() + "\\Corvane\\Logger4");
     EXPECT_EQ(stream.SoundCardDevNum(), 2);  // the smaller of 4 and the devices present
     EXPECT_TRUE(events.seen.empty());        // stored directly
 
     stream.setlogNum(5);  // the folder now ends in Logger4: no longer a default
-    EXPECT_EQ(stream.logPath(), platform::JoinPath(drive, "Corvane/Logger4"));
+    EXPECT_EQ(stream.logPath(), "/srv/station/Logger4");
     stream.setlogPath("/srv/mine");
     stream.setlogNum(1);
     EXPECT_EQ(stream.logPath(), "/srv/mine");

@@ -74,6 +74,54 @@ TEST(DeleteLogAudio, NoAudioCountsAsDeletedOnlyForNoMatchOrNoFolder) {
     EXPECT_EQ(log.EventValue("3712410AA", "Actiondates", "DeleteAudioAt"), "3712510AA");
 }
 
+TEST(DeleteLogAudio, NothingIsDeletedOrMarkedThroughALinkedAudioOrDataFolder) {
+    const std::string refusedAudio = "Cannot find Audio Files 3712310AA 70";
+    const std::string refusedData = "Cannot delete one of the Data Files for 3712310AA70";
+    const std::string dataGone = "Deleted Data File Group 3712310AA";
+    struct Case {
+        std::string linked;  // the folder of the log that is a link to a folder elsewhere
+        bool flat;
+        bool audioGone;
+        bool dataGone;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // The link lies above the day folder.
+        {"AUDIO", false, false, true, {refusedAudio, dataGone}},
+        {"AUDIO", true, false, true, {refusedAudio, dataGone}},
+        // The log has no audio; its event file and data lie outside (DATA and DATA/DAB refused).
+        {"DATA",
+         false,
+         true,
+         false,
+         {"Cannot find Audio Files 3712310AA 0", refusedData, refusedData}},
+    };
+    // The tree the link points at looks like the log's own: a day folder, data and DAB texts.
+    const char* outsideFiles[] = {"37123/3712310AA.WAV", "37123/3712310AB.WAV",
+                                  "3712310AA.WAV",       "3712310AA.INF",
+                                  "3712310AA.smk",       "DAB/3712310AA.DLS"};
+    for (const Case& c : cases) {
+        LogFolder log;
+        test::TempDir elsewhere;
+        const std::string outside = elsewhere.path();
+        for (const char* name : outsideFiles) {
+            fs::create_directories(fs::path(outside + "/" + name).parent_path());
+            test::WriteFile(outside + "/" + name, "x");
+        }
+        fs::remove_all(log.path() + "/" + c.linked);
+        fs::create_directory_symlink(outside, log.path() + "/" + c.linked);
+        Lines out;
+        EXPECT_EQ(DeleteLogAudio(log.path(), c.flat, "3712310AA", out.writer()), c.audioGone)
+            << c.linked;
+        EXPECT_EQ(DeleteLogData(log.path(), "3712310AA", out.writer(), {}), c.dataGone) << c.linked;
+        EXPECT_EQ(out.lines, c.lines) << c.linked;
+        DeleteEmptyAudioFolders(log.path(), 37200);
+        for (const char* name : outsideFiles) {
+            EXPECT_EQ(test::ReadFile(outside + "/" + name), "x") << c.linked << " " << name;
+        }
+    }
+}
+
 TEST(DeleteLogAudio, AFileBeingWrittenFailsTheHourAndTheRestStillGoes) {
     LogFolder log;
     const std::string day = log.day(37123);

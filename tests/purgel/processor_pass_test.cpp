@@ -298,8 +298,11 @@ TEST_F(Pass, TextsForTheServerAreCutToTheLinksLimit) {
 }
 
 TEST_F(Pass, ALogFolderThatCannotBeUsedIsNeverScanned) {
-    // An hour's files under the root of the tree and under a relative path must stay.
+    // An hour's files under the root of the tree and under a relative path must stay. A relative
+    // path is taken from the working folder: a temporary one here, which must stay empty.
     test::TempDir elsewhere;
+    const fs::path cwd = fs::current_path();
+    fs::current_path(elsewhere.path());
     for (const std::string& folder :
          {std::string("/"), std::string("relative/Logger1"), elsewhere.path() + "/missing"}) {
         sent.clear();
@@ -309,6 +312,8 @@ TEST_F(Pass, ALogFolderThatCannotBeUsedIsNeverScanned) {
         EXPECT_EQ(sent, (Strings{"ACTIVE1", "IDLE"})) << folder;
         EXPECT_EQ(form->ArchiveFileTotal(), 0) << folder;
     }
+    fs::current_path(cwd);
+    EXPECT_TRUE(test::Names(elsewhere.path()).empty());
 }
 
 TEST_F(Pass, TheTimersRunAWholePassAndAShutdownAfterIt) {
@@ -395,6 +400,32 @@ TEST_F(Pass, AnArchiveEntryWhoseAudioCannotBeSearchedStaysDue) {
     EXPECT_EQ(log.EventValue("3712201AA", "Actiondates", "ArchiveAudioAt"), "3712205AA");
     EXPECT_EQ(log.EventValue("3712301AA", "Actiondates", "ArchiveAudioAt"), "-1");
     EXPECT_EQ(test::ReadWithSndfile(elsewhere.file("3712201AA.WAV")).rate, 8000);
+}
+
+TEST_F(Pass, ALinkedAudioFolderLosesNothingOutsideTheLog) {
+    LogFolder log;
+    log.WriteEventFile("3712201AA", "-1", "3712205AA", "3712410AA");         // audio expired
+    log.WriteEventFile("3712202AA", "3712205AA", "3712410AA", "3712410AA");  // to be archived
+    test::TempDir elsewhere;
+    const std::string expired = elsewhere.file("37122/3712201AA.WAV");
+    const std::string archived = elsewhere.file("37122/3712202AA.WAV");
+    fs::create_directories(elsewhere.file("37122"));
+    test::WriteFile(expired, test::PcmWavBytes(8000, 1, 1));
+    test::WriteFile(archived, test::PcmWavBytes(8000, 1, 1));
+    fs::remove_all(log.audio());
+    fs::create_directory_symlink(elsewhere.path(), log.audio());
+    WriteServerIni({log.path()});
+    auto form = Start();
+    RunPass(*form);
+    const Strings lines = ServerLogLines(log);
+    for (const char* line :
+         {"Cannot find Audio Files 3712201AA 70", "Cannot find Audio Files 3712202AA 70"}) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    }
+    EXPECT_EQ(test::Names(elsewhere.file("37122")), (Strings{"3712201AA.WAV", "3712202AA.WAV"}));
+    EXPECT_EQ(test::ReadWithSndfile(archived).rate, 8000);
+    EXPECT_EQ(log.EventValue("3712201AA", "Actiondates", "DeleteAudioAt"), "3712205AA");
+    EXPECT_EQ(log.EventValue("3712202AA", "Actiondates", "ArchiveAudioAt"), "3712205AA");
 }
 
 }  // namespace

@@ -181,6 +181,8 @@ TEST_F(DialogHostsTest, ACancelledNewLogLosesItsWindowAndLogCountGoesBack) {
     EXPECT_FALSE(main.bLogSettingsCancelled);
     EXPECT_EQ(IniValue("Log2", "Enabled"), "<none>");
     EXPECT_TRUE(main.DialogHosts().LogSettingsForms().empty());
+    // The log was never confirmed: no folder of it was made.
+    EXPECT_FALSE(fs::exists(folder.folder()));
 }
 
 TEST_F(DialogHostsTest, TheCloseBoxAddsTheLogWhateverAnEarlierCancelLeftInTheFlag) {

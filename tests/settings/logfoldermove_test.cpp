@@ -1,10 +1,14 @@
 // Tests of handing a log over to a new folder, on real folder trees.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "common/DirectoryFile.h"
 #include "logengine/clsStream.h"
+#include "platform/filelock.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "settings/LogFolderMove.h"
@@ -38,6 +42,7 @@ struct MoveFixture {
     std::string newFolder = dir.file("archive/Log1");
     clsStream stream;
     bool changed = true;
+    std::vector<std::string> others;   // the folders of the server's other logs
     std::vector<std::string> answers;  // what the move-or-copy dialog answers, in turn
     int asked = 0;
 
@@ -49,9 +54,12 @@ struct MoveFixture {
     }
 
     void Run(const std::string& typed) {
-        HandleLogPathChange(nullptr, stream, "Morning", typed, changed, [this] {
-            return asked < static_cast<int>(answers.size()) ? answers[asked++] : "Cancel";
-        });
+        HandleLogPathChange(
+            nullptr, stream, "Morning", typed, changed,
+            [this] {
+                return asked < static_cast<int>(answers.size()) ? answers[asked++] : "Cancel";
+            },
+            others);
     }
     void Run() { Run(newFolder); }
 };
@@ -188,6 +196,60 @@ TEST(LogFolderMove, RefusesFoldersThatWouldLoseTheLog) {
         EXPECT_EQ(f.stream.logPath(), f.oldFolder) << c.typed;
         EXPECT_TRUE(FileExists(f.oldFolder + "/AUDIO/39000/3900010A.wav")) << c.typed;
     }
+}
+
+TEST(LogFolderMove, AnotherLogsFolderIsRefusedWithEverythingOfThatLogKept) {
+    const char* cases[] = {
+        "station/Log2",              // the other log's folder itself
+        "station/Log2/",             // spelled with a separator
+        "station/Log2/AUDIO/39000",  // inside it
+        "station",                   // holding it
+        "linked",                    // a link to it
+        "elsewhere",                 // holding a recording log of another server
+        "elsewhere/Log9",            // that recording log's folder
+    };
+    for (const char* typed : cases) {
+        MoveFixture f;
+        f.oldFolder = f.dir.file("first/Log1");
+        MakeLog(f.oldFolder);
+        f.stream.setlogPath(f.oldFolder);
+        const std::string otherLog = f.dir.file("station/Log2");
+        MakeLog(otherLog);  // an inactive marker: only the server knows the log is in use
+        f.others = {otherLog};
+        fs::create_directory_symlink(otherLog, f.dir.file("linked"));
+        const std::string recorder = f.dir.file("elsewhere/Log9");
+        MakeLog(recorder);
+        const int segment = ::open((recorder + "/AUDIO/39000/3900010A.wav").c_str(), O_RDWR);
+        ASSERT_EQ(platform::LockFileExclusive(segment), 0);
+
+        f.answers = {"Move"};
+        MsgBoxRecorder boxes([](const MsgBoxRecord&) { return mb::Yes; });
+        f.Run(f.dir.file(typed));
+        ::close(segment);
+        ASSERT_EQ(boxes.boxes().size(), 1u) << typed;
+        EXPECT_EQ(boxes.boxes()[0].prompt, "There is already an active log in this directory!");
+        EXPECT_EQ(boxes.boxes()[0].style, mb::Exclamation | mb::OKOnly);
+        EXPECT_EQ(f.asked, 0) << typed;
+        EXPECT_EQ(f.stream.logPath(), f.oldFolder) << typed;
+        for (const std::string& log : {f.oldFolder, otherLog, recorder}) {
+            EXPECT_TRUE(FileExists(log + "/Corvane.ini")) << typed;
+            EXPECT_TRUE(FileExists(log + "/AUDIO/39000/3900010A.wav")) << typed;
+            EXPECT_TRUE(FileExists(log + "/DATA/3900010A.INF")) << typed;
+        }
+    }
+}
+
+TEST(LogFolderMove, AStoppedLogOfAnotherServerIsStillOfferedForMerging) {
+    MoveFixture f;
+    MakeLog(f.newFolder);  // no segment file held open, no log of this server there
+    f.others = {f.dir.file("station/Log2")};
+    f.answers = {"Move"};
+    MsgBoxRecorder boxes([](const MsgBoxRecord&) { return mb::No; });
+    f.Run();
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].prompt.substr(0, 44),
+              "There is log data in this directory already.");
+    EXPECT_EQ(f.stream.logPath(), f.newFolder);
 }
 
 TEST(LogFolderMove, TheDirectoryEntryFollowsTheLog) {

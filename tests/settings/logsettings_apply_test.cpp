@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
+#include <algorithm>
 #include <filesystem>
 
 #include "common/DirectoryFile.h"
@@ -17,6 +18,7 @@ namespace {
 
 using test::FileExists;
 using test::LogSettingsFixture;
+using test::ReadFile;
 using test::WriteFile;
 
 std::string Ini(const std::string& section, const std::string& key, const std::string& file) {
@@ -282,6 +284,34 @@ TEST(LogSettingsApply, ANewFolderTakesTheLogWithIt) {
     EXPECT_TRUE(FileExists(moved + "/AUDIO/37806/3780610AA.wav"));
     EXPECT_TRUE(FileExists(moved + "/Corvane.ini"));  // saved into the new folder
     EXPECT_EQ(Ini("Log1", "LogPath", kServerSettingsFile), moved);
+}
+
+TEST(LogSettingsApply, AnotherLogsFolderIsNotTakenOver) {
+    LogSettingsFixture f;
+    const std::string other = f.dir.file("logs/Log2");
+    std::filesystem::create_directories(other + "/AUDIO/37806");
+    WriteFile(other + "/AUDIO/37806/3780610AA.wav", "RIFF");
+    WriteFile(other + "/Corvane.ini", "[General]\r\nName=Evening\r\n");
+    f.host.AddLog(other);
+    frmLogSettings& w = f.Open(1);
+    int asked = 0;
+    w.setMoveOrCopyQuestion([&] {
+        ++asked;
+        return std::string("Move");
+    });
+    MsgBoxRecorder boxes([](const MsgBoxRecord&) { return mb::Yes; });
+    f.Box("txtLogPath")->setText(QString::fromStdString(other));
+    w.cmdApply_Click();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(std::count_if(boxes.boxes().begin(), boxes.boxes().end(),
+                            [](const MsgBoxRecord& box) {
+                                return box.prompt ==
+                                       "There is already an active log in this directory!";
+                            }),
+              1);
+    EXPECT_EQ(f.Log().Stream().logPath(), f.dir.file("logs/Log1"));
+    EXPECT_TRUE(FileExists(other + "/AUDIO/37806/3780610AA.wav"));
+    EXPECT_EQ(ReadFile(other + "/Corvane.ini"), "[General]\r\nName=Evening\r\n");
 }
 
 }  // namespace

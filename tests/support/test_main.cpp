@@ -1,5 +1,5 @@
-// Test main: headless Qt application, private settings, trace and runtime folders per process,
-// and message boxes answered with their default button unless a test records them itself.
+// Test main: headless Qt application, private settings, trace, data and runtime folders per
+// process, and message boxes answered with their default button unless a test records them itself.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     const std::string base = root.path().toStdString();
     setenv("CORVANE_SETTINGS_DIR", (base + "/settings").c_str(), 1);
     setenv("CORVANE_TRACE_DIR", (base + "/trace").c_str(), 1);
+    setenv("CORVANE_DATA_DIR", (base + "/data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (base + "/run").c_str(), 1);
     std::string run = base + "/run";
     QDir().mkpath(QString::fromStdString(run));

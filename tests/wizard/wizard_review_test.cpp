@@ -43,6 +43,18 @@ TEST_F(WizardReview, BaseFolderKeepsTheOperatorsChoice) {
     EXPECT_EQ(wizard.Logs(2).logPath(), dir_.file("c/logs/log2"));
 }
 
+TEST_F(WizardReview, TheBaseFolderIsTheUsersDataFolderWhateverTheDrives) {
+    // Not the drive with the most free space ("d"), nor a folder at the top of a drive.
+    test::ScopedEnv data("CORVANE_DATA_DIR", dir_.file("c/home/station/.local/share/corvane"));
+    frmWizard& wizard = Open();
+    NextUntil(page::LogLocations);
+    EXPECT_EQ(ToCp1252(Label("lblBaseLogPath")->text()),
+              dir_.file("c/home/station/.local/share/corvane"));
+    wizard.cmdNext_Click();
+    EXPECT_EQ(wizard.Logs(1).logPath(), dir_.file("c/home/station/.local/share/corvane/log1"));
+    EXPECT_FALSE(fs::exists(dir_.file("d/corvane")));
+}
+
 TEST_F(WizardReview, DirectoryLocationsPage) {
     frmWizard& wizard = Open();
     NextUntil(page::LogLocations);

@@ -22,6 +22,7 @@
 #include "platform/cp1252.h"
 #include "platform/msgbox.h"
 #include "platform/wave_fake.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
 #include "wizard/frmWizard.h"
 
@@ -108,6 +109,8 @@ class WizardTest : public ::testing::Test {
 
     ScopedSettingsFolder settings_;
     TempDir dir_;
+    // The data folder, the wizard's base folder, lies on the second of the two drives.
+    ScopedEnv dataFolder_{"CORVANE_DATA_DIR", dir_.file("d/corvane")};
     std::function<int32_t(const MsgBoxRecord&)> answer_;
     MsgBoxRecorder boxes_;
     platform::FakeWaveBackend wave_;
