@@ -12,7 +12,7 @@ namespace {
 std::string ParentOf(const std::string& path) {
     std::string parent = GetFolderFromPath(path);
     if (parent.empty() && !path.empty() && path[0] == '/' && path != "/") {
-        parent = "/";  // "/logs" lies in the root
+        parent = std::string(1, '/');  // "/logs" lies in the root
     }
     return parent;
 }
