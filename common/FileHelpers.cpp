@@ -36,17 +36,6 @@ uint16_t RandomTempNumber() {
     return static_cast<uint16_t>(gen());
 }
 
-// The first three characters of the program's title, upper case, without blanks.
-std::string TempPrefix() {
-    std::string prefix;
-    for (char c : UCase(platform::App().title)) {
-        if (c != ' ' && prefix.size() < 3) {
-            prefix.push_back(c);
-        }
-    }
-    return prefix;
-}
-
 // Makes one folder level; an existing folder is fine. 0 or the runtime error number.
 int32_t MakeFolderLevel(const std::string& path) {
     struct stat st {};
@@ -148,6 +137,16 @@ bool CanOpenFile(const std::string& path) {
 
 std::string GetWindowsFolderPath() {
     return platform::SettingsFolder();
+}
+
+std::string TempPrefix() {
+    std::string prefix;
+    for (char c : UCase(platform::App().title)) {
+        if (c != ' ' && prefix.size() < 3) {
+            prefix.push_back(c);
+        }
+    }
+    return prefix;
 }
 
 std::string MakeTempFileName(const std::string& folder, const std::string& extension) {
