@@ -6,10 +6,14 @@
 
 #include <filesystem>
 
+#include <QThread>
+
+#include "common/ProcessHelpers.h"
 #include "common/RegistryHelpers.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "tests/server/servertest.h"
+#include "tests/support/scoped_env.h"
 
 namespace corvane {
 namespace {
@@ -21,10 +25,12 @@ class HalvardProgramTest : public test::ServerTest {
             ::kill(pid, SIGKILL);
             platform::WaitForChild(pid, 5000);
         }
+        EndLeftLogProcessor();
     }
     std::string ServerLog() const {
         std::string all;
-        for (const auto& file : std::filesystem::directory_iterator(logs.file("L1/DATA"))) {
+        std::error_code none;
+        for (const auto& file : std::filesystem::directory_iterator(logs.file("L1/DATA"), none)) {
             if (file.path().extension() == ".LOG") {
                 all += test::ReadFile(file.path().string());
             }
@@ -32,23 +38,47 @@ class HalvardProgramTest : public test::ServerTest {
         return all;
     }
 
+    // The test tone as the only input, a log on it that starts by itself, and the programs in a
+    // folder of their own: their files beside the program go there, and no other test's server
+    // counts as their second instance.
+    void SetUpServer(bool withLogProcessor = false) {
+        platform::RegKey key;
+        ASSERT_EQ(platform::RegCreateKey(platform::HKEY_LOCAL_MACHINE, kProductRegKey, key), 0);
+        const std::string tone("corvane-test:tone=1000\0\0", 24);
+        ASSERT_EQ(platform::RegSetValue(key, "WaveInDevices", {platform::REG_MULTI_SZ, tone}), 0);
+        WriteIni("[General]\r\nLogCount=1\r\n[Log1]\r\nLogPath=" + logs.file("L1") +
+                 "\r\nSoundCardDevNum=1\r\nEnabled=1\r\nAutostart=1\r\n");
+        std::filesystem::copy_file(HALVARD_PROGRAM, program.file("halvard"));
+        if (withLogProcessor) {
+            std::filesystem::copy_file(PURGEL_PROGRAM, program.file("purgel"));
+        }
+    }
+    std::string Trace() const {
+        std::string all;
+        for (const auto& file : std::filesystem::directory_iterator(trace.path())) {
+            all += test::ReadFile(file.path().string());
+        }
+        return all;
+    }
+    // A log processor left running from the program folder is ended with the test.
+    int32_t EndLeftLogProcessor() const {
+        const int32_t left = FindProcessByName(program.path(), "purgel", false);
+        if (left != 0) {
+            ::kill(left, SIGKILL);
+        }
+        return left;
+    }
+
     test::TempDir logs;
+    test::TempDir trace;
+    test::ScopedEnv traceFolder{"CORVANE_TRACE_DIR", trace.path()};
     pid_t pid = 0;
 };
 
 TEST_F(HalvardProgramTest, ATerminationSignalStopsTheLogsBeforeTheProgramEnds) {
-    platform::RegKey key;
-    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_LOCAL_MACHINE, kProductRegKey, key), 0);
-    const std::string tone("corvane-test:tone=1000\0\0", 24);
-    ASSERT_EQ(platform::RegSetValue(key, "WaveInDevices", {platform::REG_MULTI_SZ, tone}), 0);
-    WriteIni("[General]\r\nLogCount=1\r\n[Log1]\r\nLogPath=" + logs.file("L1") +
-             "\r\nSoundCardDevNum=1\r\nEnabled=1\r\nAutostart=1\r\n");
-    // A copy in a folder of its own: its files beside the program go there, and no other test's
-    // server counts as its second instance.
-    const std::string copy = program.file("halvard");
-    std::filesystem::copy_file(HALVARD_PROGRAM, copy);
+    SetUpServer();
     int err = 0;
-    pid = platform::SpawnProgram(copy, {"/IGNOREAUTOLOGON"}, {}, err);
+    pid = platform::SpawnProgram(program.file("halvard"), {"/IGNOREAUTOLOGON"}, {}, err);
     ASSERT_GT(pid, 0) << err;
     ASSERT_TRUE(test::WaitFor(
         [&] {
@@ -64,6 +94,52 @@ TEST_F(HalvardProgramTest, ATerminationSignalStopsTheLogsBeforeTheProgramEnds) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(ServerLog().find("Corvane Stopped"), std::string::npos);
+}
+
+TEST_F(HalvardProgramTest, ATerminationSignalDuringStartUpStartsNoLogAndLeavesNoLogProcessor) {
+    SetUpServer(true);
+    int err = 0;
+    // The start-up waits in the auto-logon prompt, a modal dialog no one answers.
+    pid = platform::SpawnProgram(program.file("halvard"), {"/DEBUG"}, {}, err);
+    ASSERT_GT(pid, 0) << err;
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return Trace().find("Get Local and prog settings") != std::string::npos; }, 60000));
+    QThread::msleep(1000);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(platform::WaitForChild(pid, 60000, &status));
+    pid = 0;
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(ServerLog().find("Corvane Started"), std::string::npos) << ServerLog();
+    EXPECT_EQ(Trace().find("Spawn Log Proc"), std::string::npos);
+    QThread::msleep(500);
+    EXPECT_EQ(EndLeftLogProcessor(), 0);
+}
+
+TEST_F(HalvardProgramTest, ASecondServerWithoutADisplayWritesToStandardErrorAndFails) {
+    SetUpServer();
+    WriteIni("[General]\r\nLogCount=1\r\n[Log1]\r\nLogPath=" + logs.file("L1") +
+             "\r\nSoundCardDevNum=1\r\nEnabled=0\r\n");
+    int err = 0;
+    pid = platform::SpawnProgram(program.file("halvard"), {"/IGNOREAUTOLOGON", "/DEBUG"}, {}, err);
+    ASSERT_GT(pid, 0) << err;
+    // Past its own second-instance check before the second one starts.
+    ASSERT_TRUE(
+        test::WaitFor([&] { return Trace().find("START CORVANE") != std::string::npos; }, 60000));
+
+    platform::CommandOptions options;
+    options.timeoutMs = 60000;
+    const platform::CommandResult second =
+        platform::RunCommand(program.file("halvard"), {"/IGNOREAUTOLOGON"}, options);
+    EXPECT_FALSE(second.timedOut);
+    EXPECT_NE(second.exitCode, 0);
+    EXPECT_NE(second.output.find("Corvane Server is already running"), std::string::npos)
+        << second.output;
+    EXPECT_NE(platform::WaitForChild(pid, 0), true);  // the first one runs on
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(platform::WaitForChild(pid, 60000));
+    pid = 0;
 }
 
 }  // namespace
