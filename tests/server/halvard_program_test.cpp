@@ -4,16 +4,23 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <sndfile.h>
+
+#include <cstring>
 #include <filesystem>
 
 #include <QThread>
 
+#include "common/Corvane_API.h"
 #include "common/ProcessHelpers.h"
 #include "common/RegistryHelpers.h"
+#include "logengine/clsLog.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/wave.h"
 #include "tests/server/servertest.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/wavetest.h"
 
 namespace corvane {
 namespace {
@@ -140,6 +147,108 @@ TEST_F(HalvardProgramTest, ASecondServerWithoutADisplayWritesToStandardErrorAndF
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     ASSERT_TRUE(platform::WaitForChild(pid, 60000));
     pid = 0;
+}
+
+// The temporary segment files (and their notes) of a day folder of log L1.
+std::vector<std::string> TemporaryFiles(const std::string& audio, const std::string& extension) {
+    std::vector<std::string> found;
+    std::error_code none;
+    for (const auto& day : std::filesystem::directory_iterator(audio, none)) {
+        for (const auto& file : std::filesystem::directory_iterator(day.path(), none)) {
+            const std::string name = file.path().filename().string();
+            if (name.rfind("COR", 0) == 0 && file.path().extension() == extension) {
+                found.push_back(file.path().string());
+            }
+        }
+    }
+    return found;
+}
+
+TEST_F(HalvardProgramTest, AServerKilledWhileRecordingHasItsSegmentRecoveredAtTheNextStart) {
+    // The input: frames that tell their number, repeated.
+    const std::vector<uint8_t> bytes = test::SequenceAudio(0, 65536, 2);
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), bytes.size());
+    test::WriteWav16(logs.file("input.wav"), 2, 44100, samples);
+    platform::RegKey key;
+    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_LOCAL_MACHINE, kProductRegKey, key), 0);
+    const std::string input = "corvane-test:file=" + logs.file("input.wav");
+    ASSERT_EQ(
+        platform::RegSetValue(key, "WaveInDevices", {platform::REG_MULTI_SZ, input + '\0' + '\0'}),
+        0);
+    const auto devices =
+        static_cast<int32_t>(platform::WaveDevices(platform::WaveDirection::Input).size());
+    // 30-second segments of 16-bit stereo PCM.
+    {
+        clsLog log;
+        log.Stream().setlogPath(logs.file("L1"));
+        log.setNumLogSegmentsPerHour(120);
+        log.SilenceDetect = false;
+        log.AudioSettings(0).BuildFormat(44100, 2, 1);
+        ASSERT_TRUE(sysSetupDirectories(logs.file("L1"), ""));
+        log.SaveToDisk(logsave::All);
+    }
+    WriteIni("[General]\r\nLogCount=1\r\n[Log1]\r\nLogPath=" + logs.file("L1") +
+             "\r\nSoundCardDevNum=" + std::to_string(devices) +
+             "\r\nEnabled=1\r\nAutostart=1\r\nChannelMode=2\r\n");
+    std::filesystem::copy_file(HALVARD_PROGRAM, program.file("halvard"));
+
+    int err = 0;
+    pid = platform::SpawnProgram(program.file("halvard"), {"/IGNOREAUTOLOGON"}, {}, err);
+    ASSERT_GT(pid, 0) << err;
+    const std::string audio = logs.file("L1/AUDIO");
+    std::string temp;
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            const std::vector<std::string> files = TemporaryFiles(audio, ".WAV");
+            if (files.empty()) {
+                return false;
+            }
+            temp = files.front();
+            std::error_code gone;
+            const uintmax_t size = std::filesystem::file_size(temp, gone);
+            return !gone && size > 58 + 44100 * 4;  // a second of audio on the disk
+        },
+        90000));
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(platform::WaitForChild(pid, 10000));
+    pid = 0;
+    const size_t frames = (std::filesystem::file_size(temp) - 58) / 4;
+    const std::vector<std::string> notes = TemporaryFiles(audio, ".SEG");
+    ASSERT_EQ(notes.size(), 1u);
+    std::string segment = test::ReadFile(notes.front());
+    segment = segment.substr(0, segment.find('\r'));
+    const std::string wav = std::filesystem::path(temp).parent_path() / segment;
+
+    pid = platform::SpawnProgram(program.file("halvard"), {"/IGNOREAUTOLOGON"}, {}, err);
+    ASSERT_GT(pid, 0) << err;
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            return ServerLog().find("Recovered Audio: " + wav + " from " + temp) !=
+                   std::string::npos;
+        },
+        60000))
+        << ServerLog();
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(platform::WaitForChild(pid, 60000));
+    pid = 0;
+
+    SF_INFO info{};
+    SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<int16_t> recorded(static_cast<size_t>(info.frames) * 2);
+    sf_read_short(file, recorded.data(), static_cast<sf_count_t>(recorded.size()));
+    sf_close(file);
+    ASSERT_EQ(static_cast<size_t>(info.frames), frames);
+    const auto first = static_cast<uint16_t>(recorded[0]);
+    for (size_t i = 0; i < frames; ++i) {
+        const auto n = static_cast<uint16_t>(first + i);
+        ASSERT_EQ(static_cast<uint16_t>(recorded[2 * i]), n) << "frame " << i;
+        ASSERT_EQ(static_cast<uint16_t>(recorded[2 * i + 1]), static_cast<uint16_t>(n * 7 + 3))
+            << "frame " << i;
+    }
+    EXPECT_FALSE(test::FileExists(temp));
+    EXPECT_FALSE(test::FileExists(notes.front()));
 }
 
 }  // namespace
