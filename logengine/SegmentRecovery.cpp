@@ -154,6 +154,66 @@ uint32_t SampleCountOf(const std::vector<uint8_t>& format, uint64_t bytes) {
     return static_cast<uint32_t>(std::clamp(count, 0.0, 4294967295.0));
 }
 
+// One MPEG audio frame: its length with its header, and the samples it holds.
+struct MpegFrame {
+    uint32_t bytes = 0;
+    uint32_t samples = 0;
+};
+
+// The frame whose 4-byte header is at `h`; 0 bytes when it is no frame header.
+MpegFrame MpegFrameAt(const uint8_t* h) {
+    const int version = (h[1] >> 3) & 3;      // 0: 2.5, 1: reserved, 2: 2, 3: 1
+    const int layer = 4 - ((h[1] >> 1) & 3);  // 4 is reserved
+    const int bitrateIndex = h[2] >> 4;
+    const int rateIndex = (h[2] >> 2) & 3;
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0 || version == 1 || layer == 4 || bitrateIndex == 0 ||
+        bitrateIndex == 15 || rateIndex == 3) {
+        return {};
+    }
+    // Kilobits per second by MPEG-1 or not, layer and index.
+    static constexpr uint16_t kKbps[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static constexpr uint32_t kRates[3] = {44100, 48000, 32000};
+    const bool mpeg1 = version == 3;
+    const uint32_t rate = kRates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    const uint32_t bitrate = kKbps[mpeg1 ? 0 : 1][layer - 1][bitrateIndex] * 1000u;
+    const uint32_t padding = (h[2] >> 1) & 1;
+    if (layer == 1) {
+        return {(12 * bitrate / rate + padding) * 4, 384};
+    }
+    if (layer == 2 || mpeg1) {
+        return {144 * bitrate / rate + padding, 1152};
+    }
+    return {72 * bitrate / rate + padding, 576};
+}
+
+// The bytes of the whole MPEG frames among the `held` bytes from `audioAt` on; `samples` gets
+// the samples they hold. A torn or damaged frame ends them.
+uint64_t WholeMpegFrames(int fd, uint64_t audioAt, uint64_t held, uint64_t& samples) {
+    uint64_t at = 0;
+    samples = 0;
+    uint8_t h[4];
+    while (at + 4 <= held && ::pread(fd, h, 4, static_cast<off_t>(audioAt + at)) == 4) {
+        const MpegFrame frame = MpegFrameAt(h);
+        if (frame.bytes < 4 || at + frame.bytes > held) {
+            break;
+        }
+        at += frame.bytes;
+        samples += frame.samples;
+    }
+    return at;
+}
+
+bool IsMpeg(const std::vector<uint8_t>& format) {
+    const uint16_t tag = platform::WaveFormatEx::Read(format).wFormatTag;
+    return tag == platform::wavetag::MpegLayer2 || tag == platform::wavetag::MpegLayer3;
+}
+
 bool PutLE32At(int fd, uint64_t at, uint32_t value) {
     uint8_t bytes[4];
     platform::PutLE32(bytes, value);
@@ -176,17 +236,25 @@ int64_t CompleteHeader(int fd) {
     }
     const platform::WaveFormatEx wfx = platform::WaveFormatEx::Read(header.format);
     const uint64_t align = std::max<uint16_t>(wfx.nBlockAlign, 1);
-    const uint64_t held = length > audioAt ? length - audioAt : 0;
-    const uint64_t kept = std::min<uint64_t>(held / align * align, 0xFFFFFFF0u / align * align);
+    const uint64_t held =
+        std::min<uint64_t>(length > audioAt ? length - audioAt : 0, 0xFFFFFFF0u / align * align);
+    uint64_t samples = 0;
+    const uint64_t kept =
+        IsMpeg(header.format) ? WholeMpegFrames(fd, audioAt, held, samples) : held / align * align;
     if (kept == 0) {
         return 0;
+    }
+    if (!IsMpeg(header.format)) {
+        samples = SampleCountOf(header.format, kept);
     }
     const uint64_t end = audioAt + kept + (kept & 1);
     if (::ftruncate(fd, static_cast<off_t>(audioAt + kept)) != 0 ||
         ((kept & 1) != 0 && ::pwrite(fd, "", 1, static_cast<off_t>(audioAt + kept)) != 1) ||
         !PutLE32At(fd, 4, static_cast<uint32_t>(end - 8)) ||
         !PutLE32At(fd, header.dataAt, static_cast<uint32_t>(kept)) ||
-        (header.factAt != 0 && !PutLE32At(fd, header.factAt, SampleCountOf(header.format, kept))) ||
+        (header.factAt != 0 &&
+         !PutLE32At(fd, header.factAt,
+                    static_cast<uint32_t>(std::min<uint64_t>(samples, 0xFFFFFFFFu)))) ||
         ::fsync(fd) != 0) {
         return -1;
     }

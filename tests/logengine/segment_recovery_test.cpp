@@ -249,6 +249,29 @@ INSTANTIATE_TEST_SUITE_P(
                     TornFile{"ImaAdpcm", test::CodecFormat(0x11, 1, 8000), 100}),
     [](const testing::TestParamInfo<TornFile>& info) { return std::string(info.param.name); });
 
+TEST_F(SegmentNames, ATornMpegFileKeepsItsWholeFramesAndCountsTheirSamples) {
+    const test::Bytes format = test::CodecFormat(platform::wavetag::MpegLayer3, 2, 44100);
+    const platform::WaveFormatEx wfx = platform::WaveFormatEx::Read(format);
+    ASSERT_EQ(wfx.nAvgBytesPerSec, 16000u);  // 128 kbit/s: frames of 417 or 418 bytes
+    const std::vector<test::Bytes> handOvers(12, test::Frames(0, 44100, 2));
+    const std::string temp = RecordAndCrash(format, SegmentFile("10CH"), handOvers);
+    const size_t fact = 38 + wfx.cbSize + (wfx.cbSize & 1u);
+    const size_t audioAt = fact + 20;
+    const std::string left = test::ReadFile(temp);
+    ASSERT_GT(left.size(), audioAt + 418);
+    const size_t onDisk = left.size() - audioAt;
+    // Torn in a frame whose header is whole.
+    test::WriteFile(temp, left + left.substr(audioAt, 100));
+
+    EXPECT_EQ(RecoverSegmentFiles(logPath).size(), 1u);
+    const test::Bytes file = test::FileBytes(SegmentFile("10CH"));
+    EXPECT_EQ(test::Le32At(file, fact + 16), onDisk);
+    const uint32_t samples = test::Le32At(file, fact + 8);
+    EXPECT_EQ(samples % 1152, 0u);
+    EXPECT_GE(onDisk, samples / 1152 * 417);
+    EXPECT_LE(onDisk, samples / 1152 * 418);
+}
+
 TEST_F(SegmentNames, AClosedFileThatMissedItsNameIsRenamedAsItIs) {
     // A stop while the rename kept failing leaves a complete file and its note.
     const std::string wav = SegmentFile("10CH");
