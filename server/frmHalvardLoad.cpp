@@ -264,6 +264,9 @@ void frmHalvard::PromptForAutoLogon() {
     } else {
         dialogs.ShowAutoLogonDialog(this, false);
     }
+    if (platform::TerminationRequested()) {
+        return;  // the signal closed the prompt: it was not answered, and comes again
+    }
     platform::WritePrivateProfileString("General", "AutoLogonPrompt", "1", kServerSettingsFile);
 }
 

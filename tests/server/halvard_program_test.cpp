@@ -119,6 +119,7 @@ TEST_F(HalvardProgramTest, ATerminationSignalDuringStartUpStartsNoLogAndLeavesNo
     EXPECT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(ServerLog().find("Corvane Started"), std::string::npos) << ServerLog();
     EXPECT_EQ(Trace().find("Spawn Log Proc"), std::string::npos);
+    EXPECT_EQ(IniValue("General", "AutoLogonPrompt"), "<none>");  // the prompt was not answered
     QThread::msleep(500);
     EXPECT_EQ(EndLeftLogProcessor(), 0);
 }
