@@ -273,9 +273,10 @@ int32_t clsCvLogAudio::OpenWriteFile(const std::string& path) {
     }
     // Names the segment, should the program end before the file gets its name.
     if (const int err = WriteSegmentNote(recordedFileName_, audioFileName_)) {
+        // Reported once for the folder, not for every segment.
         Report(ErrnoToVbError(err), kOpenWrite,
-               std::string("Cannot write the segment note:") + kCrLf +
-                   SegmentNotePath(recordedFileName_));
+               std::string("Cannot write the segment notes in:") + kCrLf +
+                   GetFolderFromPath(recordedFileName_));
     }
     handle_ = file_->fd() + 1;
     mode_ = Mode::Writing;
