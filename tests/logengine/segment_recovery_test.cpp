@@ -286,10 +286,13 @@ TEST_F(SegmentNames, AClosedFileThatMissedItsNameIsRenamedAsItIs) {
         EXPECT_NE(writer.CloseAudioFile(), 0);
     }
     fs::remove(wav);
+    test::WriteFile(wav, "a recording that took the name meanwhile");
     const test::Bytes closed = test::FileBytes(temp);
     EXPECT_EQ(RecoverSegmentFiles(logPath),
               std::vector<std::string>{"Recovered Audio: " + wav + " from " + temp});
     EXPECT_EQ(test::FileBytes(wav), closed);
+    EXPECT_EQ(test::ReadFile(wav.substr(0, wav.size() - 4) + ".kept1.WAV"),
+              "a recording that took the name meanwhile");
 }
 
 }  // namespace
