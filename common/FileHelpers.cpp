@@ -37,17 +37,6 @@ uint16_t RandomTempNumber() {
     return static_cast<uint16_t>(gen());
 }
 
-// The first three characters of the program's title, upper case, without blanks.
-std::string TempPrefix() {
-    std::string prefix;
-    for (char c : UCase(platform::App().title)) {
-        if (c != ' ' && prefix.size() < 3) {
-            prefix.push_back(c);
-        }
-    }
-    return prefix;
-}
-
 // Makes one folder level; an existing folder is fine. 0 or the runtime error number.
 int32_t MakeFolderLevel(const std::string& path) {
     struct stat st {};
@@ -163,6 +152,16 @@ bool IsWritableLogFolder(const std::string& folder) {
 
 std::string GetWindowsFolderPath() {
     return platform::SettingsFolder();
+}
+
+std::string TempPrefix() {
+    std::string prefix;
+    for (char c : UCase(platform::App().title)) {
+        if (c != ' ' && prefix.size() < 3) {
+            prefix.push_back(c);
+        }
+    }
+    return prefix;
 }
 
 std::string MakeTempFileName(const std::string& folder, const std::string& extension) {

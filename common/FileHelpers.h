@@ -38,6 +38,9 @@ std::string GetWindowsFolderPath();
 // A new file name in `folder` (empty: the system's temporary folder) ending in "." + extension.
 // The file is created empty and exclusively and stays as the name's reservation; "" on failure.
 std::string MakeTempFileName(const std::string& folder, const std::string& extension);
+// The start of every name MakeTempFileName gives: the first three characters of the program's
+// title, upper case, without blanks; four hexadecimal digits follow it.
+std::string TempPrefix();
 
 // Reads at most buffer.size() bytes from the start of the file: the count read, -1 when the file
 // cannot be opened, -2 when reading fails.

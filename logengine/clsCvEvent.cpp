@@ -198,4 +198,10 @@ void clsCvEvent::GetBufferReturnMultiple(int16_t& lBufferReturnMultiple) {
     }
 }
 
+void clsCvEvent::SegmentNotNamed(UnnamedSegment& segment) {
+    if (events_ != nullptr) {
+        events_->SegmentNotNamed(segment);
+    }
+}
+
 }  // namespace corvane

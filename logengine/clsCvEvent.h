@@ -40,6 +40,7 @@ class clsCvEventEvents {
     // Relays of the segment file's events.
     virtual void GetBufferReturnMultiple(int16_t& /*lBufferReturnMultiple*/) {}
     virtual void NonFatalError(clsQVErr& /*oWarning*/) {}
+    virtual void SegmentNotNamed(UnnamedSegment& /*segment*/) {}
 };
 
 class clsCvEvent : private clsCvLogAudioEvents {
@@ -101,6 +102,7 @@ class clsCvEvent : private clsCvLogAudioEvents {
   private:
     void NonFatalError(clsQVErr& oWarning) override;
     void GetBufferReturnMultiple(int16_t& lBufferReturnMultiple) override;
+    void SegmentNotNamed(UnnamedSegment& segment) override;
 
     std::string LogPath();
     int16_t SegmentsPerHour();

@@ -223,29 +223,17 @@ int32_t clsCvLogAudio::OpenAudioFile(const std::string& path, int32_t mode) {
 }
 
 int32_t clsCvLogAudio::KeepExistingFile(const std::string& path, const std::string& source) {
-    const std::string folder = GetFolderFromPath(path);
-    const std::string name = GetFileNameFromPath(path);
-    const std::string stem = RemoveExtension(name);
-    const std::string extension = name.substr(stem.size());
-    for (int n = 1; n < 1000; ++n) {
-        // Not a segment name, so it is never taken for the segment, yet it keeps the hour's
-        // letters and so the hour's retention.
-        const std::string kept =
-            platform::JoinPath(folder, stem + ".kept" + std::to_string(n) + extension);
-        const int err = platform::RenameNoReplace(path, kept);
-        if (err == 0) {
-            Report(vberr::FileAlreadyExists, source,
-                   "Existing audio file kept: " + path + " is now " + kept);
-            return 0;
-        }
-        if (err != EEXIST) {
-            const int32_t number = ErrnoToVbError(err);
-            Report(1, source, std::string("Cannot keep the existing audio file:") + kCrLf + path);
-            return number;
-        }
+    // Not a segment name, so it is never taken for the segment, yet it keeps the hour's letters
+    // and so the hour's retention.
+    std::string kept;
+    const int err = KeepAside(path, kept);
+    if (err == 0) {
+        Report(vberr::FileAlreadyExists, source,
+               "Existing audio file kept: " + path + " is now " + kept);
+        return 0;
     }
     Report(1, source, std::string("Cannot keep the existing audio file:") + kCrLf + path);
-    return vberr::FileAlreadyExists;
+    return err == EEXIST ? vberr::FileAlreadyExists : ErrnoToVbError(err);
 }
 
 int32_t clsCvLogAudio::OpenWriteFile(const std::string& path) {
@@ -282,6 +270,13 @@ int32_t clsCvLogAudio::OpenWriteFile(const std::string& path) {
     }
     if (platform::LockFileExclusive(file_->fd()) != 0) {
         TraceLog("OpenWriteFile: no advisory lock on " + recordedFileName_, 1);
+    }
+    // Names the segment, should the program end before the file gets its name.
+    if (const int err = WriteSegmentNote(recordedFileName_, audioFileName_)) {
+        // Reported once for the folder, not for every segment.
+        Report(ErrnoToVbError(err), kOpenWrite,
+               std::string("Cannot write the segment notes in:") + kCrLf +
+                   GetFolderFromPath(recordedFileName_));
     }
     handle_ = file_->fd() + 1;
     mode_ = Mode::Writing;
@@ -817,25 +812,49 @@ int32_t clsCvLogAudio::MoveToWavName() {
                    std::string("Cannot delete temporary file:") + kCrLf + recordedFileName_);
             return number;
         }
+        RemoveSegmentNote(recordedFileName_);
         return 0;
     }
     const double existing = GetFileLength(audioFileName_);
     if (existing > 0) {
         // A file of the WAV name that appeared while the segment was recorded is kept too.
         if (const int32_t rc = KeepExistingFile(audioFileName_, kClose)) {
+            SegmentNotNamedYet();
             return rc;
         }
     } else if (existing == 0) {
         ::unlink(audioFileName_.c_str());
     }
-    if (const int err = platform::RenameNoReplace(recordedFileName_, audioFileName_)) {
-        const int32_t number = ErrnoToVbError(err);
-        Report(number, kClose,
-               std::string("Cannot rename the temporary file:") + kCrLf + recordedFileName_ +
-                   kCrLf + "to:" + kCrLf + audioFileName_);
-        return number;
+    return NameOrDefer();
+}
+
+int32_t clsCvLogAudio::NameOrDefer() {
+    SegmentNaming how = SegmentNaming::Renamed;
+    const int err = NameSegmentFile(file_->fd(), recordedFileName_, audioFileName_, how);
+    if (err == 0) {
+        if (how == SegmentNaming::LinkedBack) {
+            Report(vberr::PathNotFound, kClose,
+                   std::string("The temporary file was removed while it was written; its "
+                               "audio is kept as:") +
+                       kCrLf + audioFileName_);
+        }
+        return 0;
     }
-    return 0;
+    const int32_t number = ErrnoToVbError(err);
+    Report(number, kClose,
+           std::string("Cannot rename the temporary file:") + kCrLf + recordedFileName_ + kCrLf +
+               "to:" + kCrLf + audioFileName_);
+    SegmentNotNamedYet();
+    return number;
+}
+
+void clsCvLogAudio::SegmentNotNamedYet() {
+    // A copy of the descriptor, so the file stays reachable should its folder go too.
+    UnnamedSegment segment(recordedFileName_, audioFileName_,
+                           ::fcntl(file_->fd(), F_DUPFD_CLOEXEC, 0));
+    if (events_ != nullptr && !destroying_) {
+        events_->SegmentNotNamed(segment);
+    }
 }
 
 int32_t clsCvLogAudio::CloseWriting() {
@@ -865,14 +884,15 @@ int32_t clsCvLogAudio::CloseWriting() {
     }
     // The segment is the legal record: on the disk before it takes its name.
     ::fdatasync(file_->fd());
-    if (const int32_t rc = file_->Close()) {
+    // Named while the file is open: one whose folder was removed meanwhile is linked back.
+    const int32_t rc = recordedFileName_.empty() ? 0 : MoveToWavName();
+    if (const int32_t closed = file_->Close()) {
         Report(3, kClose, "Failed to Close Audio file");
-        return rc;
+        return closed;
     }
     file_.reset();
     handle_ = 0;
     mode_ = Mode::Idle;
-    const int32_t rc = recordedFileName_.empty() ? 0 : MoveToWavName();
     TerminateCompression();
     FreeBuffers();
     if (rc == 0) {
@@ -900,6 +920,7 @@ void clsCvLogAudio::AbandonFile() {
     }
     if (!recordedFileName_.empty()) {
         ::unlink(recordedFileName_.c_str());
+        RemoveSegmentNote(recordedFileName_);
     }
     handle_ = 0;
     mode_ = Mode::Idle;

@@ -11,6 +11,7 @@
 
 #include "common/MultimediaAPI.h"
 #include "common/clsQVErr.h"
+#include "logengine/SegmentRecovery.h"
 #include "platform/riff.h"
 #include "platform/waveformat.h"
 
@@ -24,6 +25,10 @@ class clsCvLogAudioEvents {
     virtual void NonFatalError(clsQVErr& /*oWarning*/) {}
     // The owner fills in how many buffer lengths are gathered before a disk write.
     virtual void GetBufferReturnMultiple(int16_t& /*lBufferReturnMultiple*/) {}
+    // A closed segment file that could not take its segment name: the owner may move it out and
+    // try again later. One left here keeps its temporary name and its note, for the recovery at
+    // the log's next start.
+    virtual void SegmentNotNamed(UnnamedSegment& /*segment*/) {}
 };
 
 class clsCvLogAudio {
@@ -136,6 +141,8 @@ class clsCvLogAudio {
     int32_t CloseWriting();
     int32_t FinishHeader();
     int32_t MoveToWavName();
+    int32_t NameOrDefer();
+    void SegmentNotNamedYet();
     void CloseReading();
     void AbandonFile();
     void ReleaseAll();

@@ -11,6 +11,7 @@
 
 #include "common/clsAudioFormat.h"
 #include "common/clsQVErr.h"
+#include "logengine/SegmentRecovery.h"
 #include "logengine/clsComment.h"
 #include "logengine/clsStream.h"
 #include "platform/ccrptimer.h"
@@ -288,6 +289,10 @@ class clsLog {
     void EndOpenMarks(const std::string& marksFile, float endTime, bool write,
                       bool reportLinesAgain);
     void UndoStart();
+    // Gives the finished segment files that wait for their names another try.
+    void NameUnnamedSegments();
+    // Recovers the temporary segment files an earlier run left in the log's day folders.
+    void RecoverLeftSegments();
     // The silence settings of the built-in settings; each write raises its property's event.
     void SetSilenceDefaults();
     // Settings files (clsLogFiles.cpp, clsLogLoad.cpp, clsLogSettings.cpp).
@@ -361,6 +366,8 @@ class clsLog {
     int32_t sLastBuffer_ = 0;
     std::vector<uint8_t> recordFormatHeader_ = std::vector<uint8_t>(18, 0);
     int16_t haveRunLog_ = 0;
+    // Finished segment files whose rename failed, tried again on every tick.
+    UnnamedSegments unnamed_;
 };
 
 }  // namespace corvane

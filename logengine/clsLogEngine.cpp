@@ -102,6 +102,7 @@ bool clsLog::StartLogging() {
     }
     haveRunLog_ = 0;
     CreateFullPath(AudioDayFolder(stream_->logPath(), platform::Now().day), true);
+    RecoverLeftSegments();
 
     clsAudioFormat recordFormat;
     if (events_ != nullptr) {
@@ -187,6 +188,7 @@ void clsLog::StopLogging() {
             }
         });
     }
+    step([&] { NameUnnamedSegments(); });
     FreeBuffers();
     NextRecordEvent().Enabled = false;
     CurrentRecordEvent().Enabled = false;
@@ -309,8 +311,32 @@ void clsLog::StartNextEvent() {
     TraceLogEx("End StartNextEvent", 5, trace::Outdent);
 }
 
+void clsLog::NameUnnamedSegments() {
+    if (unnamed_.size() == 0) {
+        return;
+    }
+    unnamed_.Retry([this](const UnnamedSegment& segment) {
+        AddToEventHistory("Named Audio:  " + segment.AudioFileName() + " from " +
+                          segment.RecordedFileName());
+    });
+}
+
+void clsLog::RecoverLeftSegments() {
+    // This log's own unnamed files stay open and locked, so the recovery leaves them alone.
+    NameUnnamedSegments();
+    try {
+        for (const std::string& line : RecoverSegmentFiles(stream_->logPath())) {
+            AddToEventHistory(line);
+        }
+    } catch (...) {
+        // A server log that cannot take the lines never keeps the log from starting.
+        TraceLog("RecoverLeftSegments: the server log did not take a line", 1);
+    }
+}
+
 void clsLog::tmrServerActive_Timer() {
     TraceLogEx("Start tmrServerActive_Timer", 5, trace::Indent);
+    NameUnnamedSegments();
     const clsDate now = MorvelFunc::dtNow();
     clsCvEvent& next = NextRecordEvent();
     if (next.Enabled && now.IsAtLeast(next.sdPrepare()) && !next.Prepared) {

@@ -99,6 +99,9 @@ class clsLog::EventRelay : public clsCvEventEvents {
             log_.UpdateFirstAndLastLogs();
         }
     }
+    void SegmentNotNamed(UnnamedSegment& segment) override {
+        log_.unnamed_.Add(std::move(segment));
+    }
     void EventClosed() override {
         // A switch closes the previous segment, a stop the one recording: each file that a close
         // finished is named once, and a close of a file already closed adds nothing.

@@ -100,6 +100,17 @@ int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& titl
     return ShowQtBox(rec);
 }
 
+bool MsgBoxCanBeAnswered() {
+    if (Responder()) {
+        return true;
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        return false;
+    }
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 void SetMsgBoxResponder(MsgBoxResponder responder) {
     Responder() = std::move(responder);
 }

@@ -46,6 +46,10 @@ int32_t DefaultMsgBoxResult(int32_t style);
 int32_t MsgBox(const std::string& prompt, int32_t style = mb::OKOnly,
                const std::string& title = {});
 
+// False when a box shown now would wait for an answer no one can give: no window system (the
+// offscreen or minimal platform, or no widget application) and no responder installed.
+bool MsgBoxCanBeAnswered();
+
 // Replaces the boxes of the process (tests); an empty function restores real boxes.
 using MsgBoxResponder = std::function<int32_t(const MsgBoxRecord&)>;
 void SetMsgBoxResponder(MsgBoxResponder responder);

@@ -14,9 +14,12 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 bool requested = false;
+// Set by the handler itself: a start-up that runs no event loop still sees the signal at once.
+volatile sig_atomic_t signalled = 0;
 
-// Only what is safe in a signal handler: one write to the pipe.
+// Only what is safe in a signal handler: a flag and one write to the pipe.
 void OnSignal(int) {
+    signalled = 1;
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
 }
@@ -47,7 +50,12 @@ void QuitOnTerminationSignals() {
 }
 
 bool TerminationRequested() {
-    return requested;
+    return requested || signalled != 0;
+}
+
+void ForgetTerminationRequest() {
+    requested = false;
+    signalled = 0;
 }
 
 }  // namespace corvane::platform

@@ -9,9 +9,12 @@ namespace corvane::platform {
 // nothing.
 void QuitOnTerminationSignals();
 
-// True once such a signal has reached the main thread. A signal that comes before the event loop
-// runs (while the program starts up) cannot end that loop: the program asks this before it
-// enters it.
+// True from the moment such a signal arrives. A signal that comes before the event loop runs
+// (while the program starts up) cannot end that loop: the start-up asks this between its steps,
+// and the program before it enters the loop.
 bool TerminationRequested();
+
+// Clears a request that has been acted on (tests).
+void ForgetTerminationRequest();
 
 }  // namespace corvane::platform

@@ -10,6 +10,7 @@
 #include "platform/cp1252.h"
 #include "platform/memorypolicy.h"
 #include "platform/msgbox.h"
+#include "platform/termsignals.h"
 #include "platform/vberr.h"
 #include "purgel/frmProcessLogs.h"
 
@@ -31,12 +32,14 @@ int main(int argc, char** argv) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         commandLine += (i > 1 ? " " : "") + corvane::ToCp1252(arguments[i]);
     }
+    // Asked by the system (or by a server whose start-up ended) to end, it closes its files first.
+    corvane::platform::QuitOnTerminationSignals();
     int rc = 0;
     try {
         corvane::frmProcessLogs window;
         corvane::frmProcessLogs::StartOptions options;
         options.commandLine = commandLine;
-        if (window.Form_Load(options)) {
+        if (window.Form_Load(options) && !corvane::platform::TerminationRequested()) {
             rc = app.exec();
         }
     } catch (const corvane::VBError& e) {

@@ -21,6 +21,7 @@ void LogProcessorSupervision::Pass() {
         return;
     }
     if (services_.startLogProcessor()) {
+        started_ = true;
         services_.noteInEnabledLogs(kSpawnedNote);
         nextCheck_ = AddSecondsToTimeRecord(3600.0f, GetNowTimeRecord(false));
         failureLineOff_ = false;
@@ -31,6 +32,13 @@ void LogProcessorSupervision::Pass() {
         failureLineOff_ = true;
     }
     wasRunning_ = false;
+}
+
+void LogProcessorSupervision::EndStartedLogProcessor() {
+    if (started_ && services_.endStartedLogProcessor) {
+        services_.endStartedLogProcessor();
+    }
+    started_ = false;
 }
 
 namespace {

@@ -26,6 +26,8 @@ struct SupervisionServices {
     std::function<void(const std::string&)> noteInEnabledLogs;
     // Switches off the line of the first I/O unit that a failed start drives.
     std::function<void()> switchOffFailureLine;
+    // Ends the log processor that startLogProcessor started, when it still runs.
+    std::function<void()> endStartedLogProcessor;
 };
 
 class LogProcessorSupervision {
@@ -35,6 +37,9 @@ class LogProcessorSupervision {
     // One pass: does nothing before the next check time; else looks for the log processor and
     // starts it when it does not run.
     void Pass();
+
+    // Ends the log processor a pass started, for a server that ends before it could tell it to.
+    void EndStartedLogProcessor();
 
     TimeRecord NextCheckTime() const { return nextCheck_; }
     bool WasRunning() const { return wasRunning_; }
@@ -46,6 +51,7 @@ class LogProcessorSupervision {
     // The failure line has been switched off since the last start or sighting; a run of failed
     // starts switches it once rather than on every tick.
     bool failureLineOff_ = false;
+    bool started_ = false;  // a pass started the log processor
 };
 
 // One status text of the log processor.

@@ -13,6 +13,7 @@ struct StartupValues {
     bool SkipIniMigration = false;  // "/INIDE": no migration of an older installation's files
     bool UnfloatSplash = false;     // "/UNFLOATSPLASH": the splash window is not kept on top
     bool QuitFlag = false;          // end without showing the main window
+    int ExitStatus = 0;             // the program's exit status when it ends that way
 };
 
 StartupValues& Startup();

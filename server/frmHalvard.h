@@ -199,6 +199,9 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     // the quit flag is set, tells the log processor to end (not from a refused second instance)
     // and unloads every other window. Runs once; later calls do nothing.
     void UnloadForm();
+    // A termination signal came while the server started: no later step of the start-up runs,
+    // the program ends (quit flag), and the unload ends a log processor the start-up started.
+    void EndStartUpOnSignal();
     // Set by the load when another instance already runs.
     bool RefusedSecondInstance = false;
 
@@ -385,6 +388,8 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     QPointer<frmPrintPreview> updateNotice_;
 
     bool unloaded_ = false;
+    // A termination signal ended the start-up: the unload ends a log processor it started.
+    bool startUpEndedBySignal_ = false;
     bool allowRemoteAccess_ = false;
     bool lockMonitor_ = false;
     bool useSimpleMDI_ = false;

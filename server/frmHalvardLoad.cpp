@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <cmath>
+#include <cstdio>
 
 #include "common/FileHelpers.h"
 #include "common/ProcessHelpers.h"
@@ -24,6 +25,7 @@
 #include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "platform/rounding.h"
+#include "platform/termsignals.h"
 #include "platform/wave.h"
 #include "server/ServerAccessWindows.h"
 #include "server/ServerSettings.h"
@@ -94,7 +96,14 @@ void frmHalvard::Load() {
         Trace("");
         Trace("CORVANE FAILED TO RUN TWICE");
         Trace("");
-        MsgBox("Corvane Server is already running", mb::OKOnly);
+        constexpr const char* kAlreadyRunning = "Corvane Server is already running";
+        if (MsgBoxCanBeAnswered()) {
+            MsgBox(kAlreadyRunning, mb::OKOnly);
+        } else {
+            // Without a display no one could answer the box: a service manager reads this.
+            std::fprintf(stderr, "%s\n", kAlreadyRunning);
+            Startup().ExitStatus = 1;
+        }
         RefusedSecondInstance = true;
         Startup().QuitFlag = true;
         TraceLogEx("Exit Form_Load: second instance", 5, trace::Outdent);
@@ -144,12 +153,23 @@ void frmHalvard::Load() {
         [this] { EndStartUp(); },
     };
     for (const std::function<void()>& step : steps) {
+        if (platform::TerminationRequested()) {
+            EndStartUpOnSignal();
+            TraceLogEx("Exit Form_Load: a termination signal", 5, trace::Outdent);
+            return;
+        }
         if (!RunStep(step)) {
             TraceLogEx("Exit Form_Load: ending the program", 5, trace::Outdent);
             return;
         }
     }
     TraceLogEx("End Form_Load", 5, trace::Outdent);
+}
+
+void frmHalvard::EndStartUpOnSignal() {
+    Trace("A termination signal ends the start-up");
+    startUpEndedBySignal_ = true;
+    Startup().QuitFlag = true;
 }
 
 bool frmHalvard::IsSecondInstance() const {
@@ -244,6 +264,9 @@ void frmHalvard::PromptForAutoLogon() {
     } else {
         dialogs.ShowAutoLogonDialog(this, false);
     }
+    if (platform::TerminationRequested()) {
+        return;  // the signal closed the prompt: it was not answered, and comes again
+    }
     platform::WritePrivateProfileString("General", "AutoLogonPrompt", "1", kServerSettingsFile);
 }
 
@@ -326,7 +349,7 @@ void frmHalvard::StartLoggers() {
         ReportProblem("There are no sound cards installed on the system!");
         return;
     }
-    for (int16_t n = 1; n <= GetLogCount(); ++n) {
+    for (int16_t n = 1; n <= GetLogCount() && !platform::TerminationRequested(); ++n) {
         clsLog* log = GetLog(n);
         if (log != nullptr && log->Stream().AutoStart() && log->Stream().Enabled()) {
             // A log that cannot start is reported and the next one is started.

@@ -105,6 +105,10 @@ void frmHalvard::UnloadForm() {
         } catch (...) {
             DisplayError(clsQVErr::Current());
         }
+        // One started moments ago has no window yet to hear it.
+        if (startUpEndedBySignal_) {
+            supervision_->EndStartedLogProcessor();
+        }
     }
     TraceLog("Unloading all forms", -1);
     UnloadOtherWindows();

@@ -1,6 +1,9 @@
 // The main window's supervision of the log processor and its handling of the status texts.
+#include <signal.h>
+
 #include <QLabel>
 #include <QLineEdit>
+#include <memory>
 
 #include "common/CopyDataLink.h"
 #include "common/ProcessHelpers.h"
@@ -11,6 +14,8 @@
 #include "logengine/clsLog.h"
 #include "logengine/clsStream.h"
 #include "platform/folders.h"
+#include "platform/process.h"
+#include "platform/termsignals.h"
 #include "server/LogSettingsWindows.h"
 #include "server/StartupValues.h"
 #include "server/frmHalvard.h"
@@ -19,6 +24,23 @@
 #include "settings/FieldColours.h"
 
 namespace corvane {
+
+namespace {
+
+// Asks a child that still runs to end, and makes sure it has ended within ten seconds.
+void EndChildProcess(pid_t pid) {
+    if (pid <= 0 || platform::WaitForChild(pid, 0)) {
+        return;
+    }
+    TraceLog("Ending the log processor started by this server, id " + std::to_string(pid), 5);
+    ::kill(pid, SIGTERM);
+    if (!platform::WaitForChild(pid, 10000)) {
+        ::kill(pid, SIGKILL);
+        platform::WaitForChild(pid, 5000);
+    }
+}
+
+}  // namespace
 
 std::string LogProcessorProgramPath() {
     return platform::JoinPath(ServerProgramFolder(), kLogProcessorProgram);
@@ -29,13 +51,18 @@ SupervisionServices frmHalvard::DefaultSupervisionServices() {
     services.findLogProcessor = [] {
         return FindProcessByName(ServerProgramFolder(), kLogProcessorProgram, false);
     };
-    services.startLogProcessor = [] {
+    auto started = std::make_shared<pid_t>(0);
+    services.startLogProcessor = [started] {
         ProcessInformation info;
         const std::string settingsFile =
             platform::JoinPath(platform::SettingsFolder(), kServerSettingsFile);
-        return RunProgramAndWait(LogProcessorProgramPath(), {settingsFile}, IDLE_PRIORITY_CLASS,
-                                 waitmode::NoWait, 4, false, info, 0) != 0;
+        const bool ok =
+            RunProgramAndWait(LogProcessorProgramPath(), {settingsFile}, IDLE_PRIORITY_CLASS,
+                              waitmode::NoWait, 4, false, info, 0) != 0;
+        *started = ok ? static_cast<pid_t>(info.dwProcessId) : 0;
+        return ok;
     };
+    services.endStartedLogProcessor = [started] { EndChildProcess(*started); };
     services.noteInEnabledLogs = [this](const std::string& note) {
         for (int16_t i = 1; i <= GetLogCount(); ++i) {
             clsLog* log = GetLog(i);
@@ -59,6 +86,9 @@ void frmHalvard::setSupervisionServices(SupervisionServices services) {
 }
 
 void frmHalvard::tmrSpawnPurgel_Timer() {
+    if (platform::TerminationRequested()) {
+        return;  // the server is ending: no log processor is started now
+    }
     try {
         supervision_->Pass();
     } catch (...) {

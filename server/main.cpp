@@ -7,6 +7,7 @@
 #include "platform/termsignals.h"
 #include "server/Main.h"
 #include "server/ServerDialogHosts.h"
+#include "server/StartupValues.h"
 #include "server/frmHalvard.h"
 
 int main(int argc, char** argv) {
@@ -23,9 +24,10 @@ int main(int argc, char** argv) {
     corvane::platform::QuitOnTerminationSignals();
     corvane::Main();
     if (corvane::LoadedMainWindow() == nullptr) {
-        return 0;
+        return corvane::Startup().ExitStatus;
     }
     if (corvane::platform::TerminationRequested()) {
+        corvane::LoadedMainWindow()->EndStartUpOnSignal();
         corvane::EndServer();
         return 0;
     }

@@ -3,20 +3,29 @@
 // an ordinary user keeps its logs in that user's data folder.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-
+#include <sndfile.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include <QThread>
+
+#include "common/Corvane_API.h"
+#include "common/ProcessHelpers.h"
 #include "common/RegistryHelpers.h"
+#include "logengine/clsLog.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/wave.h"
 #include "tests/server/servertest.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/wavetest.h"
 
 namespace corvane {
 namespace {
@@ -28,10 +37,12 @@ class HalvardProgramTest : public test::ServerTest {
             ::kill(pid, SIGKILL);
             platform::WaitForChild(pid, 5000);
         }
+        EndLeftLogProcessor();
     }
     std::string ServerLog() const {
         std::string all;
-        for (const auto& file : std::filesystem::directory_iterator(logs.file("L1/DATA"))) {
+        std::error_code none;
+        for (const auto& file : std::filesystem::directory_iterator(logs.file("L1/DATA"), none)) {
             if (file.path().extension() == ".LOG") {
                 all += test::ReadFile(file.path().string());
             }
@@ -39,23 +50,47 @@ class HalvardProgramTest : public test::ServerTest {
         return all;
     }
 
+    // The test tone as the only input, a log on it that starts by itself, and the programs in a
+    // folder of their own: their files beside the program go there, and no other test's server
+    // counts as their second instance.
+    void SetUpServer(bool withLogProcessor = false) {
+        platform::RegKey key;
+        ASSERT_EQ(platform::RegCreateKey(platform::HKEY_LOCAL_MACHINE, kProductRegKey, key), 0);
+        const std::string tone("corvane-test:tone=1000\0\0", 24);
+        ASSERT_EQ(platform::RegSetValue(key, "WaveInDevices", {platform::REG_MULTI_SZ, tone}), 0);
+        WriteIni("[General]\r\nLogCount=1\r\n[Log1]\r\nLogPath=" + logs.file("L1") +
+                 "\r\nSoundCardDevNum=1\r\nEnabled=1\r\nAutostart=1\r\n");
+        std::filesystem::copy_file(HALVARD_PROGRAM, program.file("halvard"));
+        if (withLogProcessor) {
+            std::filesystem::copy_file(PURGEL_PROGRAM, program.file("purgel"));
+        }
+    }
+    std::string Trace() const {
+        std::string all;
+        for (const auto& file : std::filesystem::directory_iterator(trace.path())) {
+            all += test::ReadFile(file.path().string());
+        }
+        return all;
+    }
+    // A log processor left running from the program folder is ended with the test.
+    int32_t EndLeftLogProcessor() const {
+        const int32_t left = FindProcessByName(program.path(), "purgel", false);
+        if (left != 0) {
+            ::kill(left, SIGKILL);
+        }
+        return left;
+    }
+
     test::TempDir logs;
+    test::TempDir trace;
+    test::ScopedEnv traceFolder{"CORVANE_TRACE_DIR", trace.path()};
     pid_t pid = 0;
 };
 
 TEST_F(HalvardProgramTest, ATerminationSignalStopsTheLogsBeforeTheProgramEnds) {
-    platform::RegKey key;
-    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_LOCAL_MACHINE, kProductRegKey, key), 0);
-    const std::string tone("corvane-test:tone=1000\0\0", 24);
-    ASSERT_EQ(platform::RegSetValue(key, "WaveInDevices", {platform::REG_MULTI_SZ, tone}), 0);
-    WriteIni("[General]\r\nLogCount=1\r\n[Log1]\r\nLogPath=" + logs.file("L1") +
-             "\r\nSoundCardDevNum=1\r\nEnabled=1\r\nAutostart=1\r\n");
-    // A copy in a folder of its own: its files beside the program go there, and no other test's
-    // server counts as its second instance.
-    const std::string copy = program.file("halvard");
-    std::filesystem::copy_file(HALVARD_PROGRAM, copy);
+    SetUpServer();
     int err = 0;
-    pid = platform::SpawnProgram(copy, {"/IGNOREAUTOLOGON"}, {}, err);
+    pid = platform::SpawnProgram(program.file("halvard"), {"/IGNOREAUTOLOGON"}, {}, err);
     ASSERT_GT(pid, 0) << err;
     ASSERT_TRUE(test::WaitFor(
         [&] {
@@ -71,6 +106,155 @@ TEST_F(HalvardProgramTest, ATerminationSignalStopsTheLogsBeforeTheProgramEnds) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(ServerLog().find("Corvane Stopped"), std::string::npos);
+}
+
+TEST_F(HalvardProgramTest, ATerminationSignalDuringStartUpStartsNoLogAndLeavesNoLogProcessor) {
+    SetUpServer(true);
+    int err = 0;
+    // The start-up waits in the auto-logon prompt, a modal dialog no one answers.
+    pid = platform::SpawnProgram(program.file("halvard"), {"/DEBUG"}, {}, err);
+    ASSERT_GT(pid, 0) << err;
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return Trace().find("Get Local and prog settings") != std::string::npos; }, 60000));
+    QThread::msleep(1000);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(platform::WaitForChild(pid, 60000, &status));
+    pid = 0;
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(ServerLog().find("Corvane Started"), std::string::npos) << ServerLog();
+    EXPECT_EQ(Trace().find("Spawn Log Proc"), std::string::npos);
+    EXPECT_EQ(IniValue("General", "AutoLogonPrompt"), "<none>");  // the prompt was not answered
+    QThread::msleep(500);
+    EXPECT_EQ(EndLeftLogProcessor(), 0);
+}
+
+TEST_F(HalvardProgramTest, ASecondServerWithoutADisplayWritesToStandardErrorAndFails) {
+    SetUpServer();
+    WriteIni("[General]\r\nLogCount=1\r\n[Log1]\r\nLogPath=" + logs.file("L1") +
+             "\r\nSoundCardDevNum=1\r\nEnabled=0\r\n");
+    int err = 0;
+    pid = platform::SpawnProgram(program.file("halvard"), {"/IGNOREAUTOLOGON", "/DEBUG"}, {}, err);
+    ASSERT_GT(pid, 0) << err;
+    // Past its own second-instance check before the second one starts.
+    ASSERT_TRUE(
+        test::WaitFor([&] { return Trace().find("START CORVANE") != std::string::npos; }, 60000));
+
+    platform::CommandOptions options;
+    options.timeoutMs = 60000;
+    const platform::CommandResult second =
+        platform::RunCommand(program.file("halvard"), {"/IGNOREAUTOLOGON"}, options);
+    EXPECT_FALSE(second.timedOut);
+    EXPECT_NE(second.exitCode, 0);
+    EXPECT_NE(second.output.find("Corvane Server is already running"), std::string::npos)
+        << second.output;
+    EXPECT_NE(platform::WaitForChild(pid, 0), true);  // the first one runs on
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(platform::WaitForChild(pid, 60000));
+    pid = 0;
+}
+
+// The temporary segment files (and their notes) of a day folder of log L1.
+std::vector<std::string> TemporaryFiles(const std::string& audio, const std::string& extension) {
+    std::vector<std::string> found;
+    std::error_code none;
+    for (const auto& day : std::filesystem::directory_iterator(audio, none)) {
+        for (const auto& file : std::filesystem::directory_iterator(day.path(), none)) {
+            const std::string name = file.path().filename().string();
+            if (name.rfind("COR", 0) == 0 && file.path().extension() == extension) {
+                found.push_back(file.path().string());
+            }
+        }
+    }
+    return found;
+}
+
+TEST_F(HalvardProgramTest, AServerKilledWhileRecordingHasItsSegmentRecoveredAtTheNextStart) {
+    // The input: frames that tell their number, repeated.
+    const std::vector<uint8_t> bytes = test::SequenceAudio(0, 65536, 2);
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), bytes.size());
+    test::WriteWav16(logs.file("input.wav"), 2, 44100, samples);
+    platform::RegKey key;
+    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_LOCAL_MACHINE, kProductRegKey, key), 0);
+    const std::string input = "corvane-test:file=" + logs.file("input.wav");
+    ASSERT_EQ(
+        platform::RegSetValue(key, "WaveInDevices", {platform::REG_MULTI_SZ, input + '\0' + '\0'}),
+        0);
+    const auto devices =
+        static_cast<int32_t>(platform::WaveDevices(platform::WaveDirection::Input).size());
+    // 30-second segments of 16-bit stereo PCM.
+    {
+        clsLog log;
+        log.Stream().setlogPath(logs.file("L1"));
+        log.setNumLogSegmentsPerHour(120);
+        log.SilenceDetect = false;
+        log.AudioSettings(0).BuildFormat(44100, 2, 1);
+        ASSERT_TRUE(sysSetupDirectories(logs.file("L1"), ""));
+        log.SaveToDisk(logsave::All);
+    }
+    WriteIni("[General]\r\nLogCount=1\r\n[Log1]\r\nLogPath=" + logs.file("L1") +
+             "\r\nSoundCardDevNum=" + std::to_string(devices) +
+             "\r\nEnabled=1\r\nAutostart=1\r\nChannelMode=2\r\n");
+    std::filesystem::copy_file(HALVARD_PROGRAM, program.file("halvard"));
+
+    int err = 0;
+    pid = platform::SpawnProgram(program.file("halvard"), {"/IGNOREAUTOLOGON"}, {}, err);
+    ASSERT_GT(pid, 0) << err;
+    const std::string audio = logs.file("L1/AUDIO");
+    std::string temp;
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            const std::vector<std::string> files = TemporaryFiles(audio, ".WAV");
+            if (files.empty()) {
+                return false;
+            }
+            temp = files.front();
+            std::error_code gone;
+            const uintmax_t size = std::filesystem::file_size(temp, gone);
+            return !gone && size > 58 + 44100 * 4;  // a second of audio on the disk
+        },
+        90000));
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(platform::WaitForChild(pid, 10000));
+    pid = 0;
+    const size_t frames = (std::filesystem::file_size(temp) - 58) / 4;
+    const std::vector<std::string> notes = TemporaryFiles(audio, ".SEG");
+    ASSERT_EQ(notes.size(), 1u);
+    std::string segment = test::ReadFile(notes.front());
+    segment = segment.substr(0, segment.find('\r'));
+    const std::string wav = std::filesystem::path(temp).parent_path() / segment;
+
+    pid = platform::SpawnProgram(program.file("halvard"), {"/IGNOREAUTOLOGON"}, {}, err);
+    ASSERT_GT(pid, 0) << err;
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            return ServerLog().find("Recovered Audio: " + wav + " from " + temp) !=
+                   std::string::npos;
+        },
+        60000))
+        << ServerLog();
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(platform::WaitForChild(pid, 60000));
+    pid = 0;
+
+    SF_INFO info{};
+    SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<int16_t> recorded(static_cast<size_t>(info.frames) * 2);
+    sf_read_short(file, recorded.data(), static_cast<sf_count_t>(recorded.size()));
+    sf_close(file);
+    ASSERT_EQ(static_cast<size_t>(info.frames), frames);
+    const auto first = static_cast<uint16_t>(recorded[0]);
+    for (size_t i = 0; i < frames; ++i) {
+        const auto n = static_cast<uint16_t>(first + i);
+        ASSERT_EQ(static_cast<uint16_t>(recorded[2 * i]), n) << "frame " << i;
+        ASSERT_EQ(static_cast<uint16_t>(recorded[2 * i + 1]), static_cast<uint16_t>(n * 7 + 3))
+            << "frame " << i;
+    }
+    EXPECT_FALSE(test::FileExists(temp));
+    EXPECT_FALSE(test::FileExists(notes.front()));
 }
 
 // The names of a folder tree, relative to it.

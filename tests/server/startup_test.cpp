@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QTcpServer>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "logengine/clsLog.h"
 #include "platform/copydata.h"
 #include "platform/process.h"
+#include "platform/termsignals.h"
 #include "server/ServerAccessWindows.h"
 #include "server/frmLogControl.h"
 #include "server/frmRemoteAccess.h"
@@ -94,6 +96,36 @@ TEST_F(LoadTest, ASecondInstanceFromTheSameFolderIsRefused) {
     EXPECT_EQ(main.GetLogCount(), 0);
     EXPECT_TRUE(main.windowTitle().isEmpty());
     EXPECT_FALSE(FileExists(LogFolder(1)));
+}
+
+TEST_F(LoadTest, ATerminationSignalAfterTheLogProcessorStartedEndsTheStartUpAndIt) {
+    WriteIni("[General]\r\nLogCount=1\r\n" + LogSection(1, 1, true, true));
+    platform::QuitOnTerminationSignals();
+    int started = 0;
+    int ended = 0;
+    SupervisionServices services;
+    services.findLogProcessor = [] { return 0; };
+    services.startLogProcessor = [&] {
+        ++started;
+        ::raise(SIGTERM);  // the system asks the server to end just after the start
+        return true;
+    };
+    services.noteInEnabledLogs = [](const std::string&) {};
+    services.switchOffFailureLine = [] {};
+    services.endStartedLogProcessor = [&] { ++ended; };
+    MainWindow().setSupervisionServices(services);
+
+    frmHalvard& main = LoadMain();
+    EXPECT_TRUE(Startup().QuitFlag);
+    ASSERT_EQ(main.GetLogCount(), 1);
+    EXPECT_FALSE(main.GetLog(1)->Stream().Running);  // started after the signal: not at all
+    EXPECT_EQ(ended, 0);
+    main.UnloadForm();
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(boxes.boxes().empty());
+    QCoreApplication::processEvents();
+    platform::ForgetTerminationRequest();
 }
 
 TEST_F(LoadTest, WithoutASoundCardLogsLoadButNoneStarts) {
