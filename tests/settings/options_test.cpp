@@ -378,6 +378,27 @@ TEST(Options, GridEditsReachTheUnitTableOnApply) {
     EXPECT_EQ(f.Ini("Hardware1", "Description1"), "Door");
 }
 
+TEST(Options, TheDescriptionColumnFillsTheGridWhenShownAndResized) {
+    OptionsFixture f;
+    HardwareUnits(2).CardType = cardtype::DriverCard;
+    f.Open();
+    f.window->tvwCats_NodeClick(f.window->Node("HARDWARE2"));
+    QTableWidget* grid = f.window->Unit(2)->Grid();
+    const auto columnsFill = [grid] {
+        QCoreApplication::processEvents();
+        int others = 0;
+        for (int column : {UnitPage::kColLine, UnitPage::kColColour, UnitPage::kColActiveLow}) {
+            others += grid->columnWidth(column);
+        }
+        EXPECT_GT(grid->columnWidth(UnitPage::kColDescription), 0);
+        EXPECT_EQ(grid->columnWidth(UnitPage::kColDescription) + others, grid->viewport()->width());
+        return grid->columnWidth(UnitPage::kColDescription);
+    };
+    const int shown = columnsFill();
+    f.window->resize(f.window->width() + 200, f.window->height());
+    EXPECT_GT(columnsFill(), shown);
+}
+
 TEST(Options, ApplyRefusesNumbersTheServerCannotUse) {
     const std::pair<const char*, const char*> cases[] = {
         {"txtLockOutPeriod", "547"},  {"txtLockOutPeriod", "-1"},         {"txtGWNumBuffers", "0"},
