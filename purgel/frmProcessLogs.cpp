@@ -13,6 +13,7 @@
 #include "common/Corvane_API.h"
 #include "common/FileHelpers.h"
 #include "common/ProcessHelpers.h"
+#include "common/ServerSettingsFile.h"
 #include "common/TraceLog.h"
 #include "common/WindowHelpers.h"
 #include "common/progress.h"
@@ -267,8 +268,8 @@ void frmProcessLogs::tmrWait_Timer() {
         }
         const platform::ClockReading now = platform::Now();
         if (now.Hour() != lLastPassHour) {
-            const int32_t startMinute =
-                platform::GetPrivateProfileInt("General", "PurgelStart", 0, "halvard.ini");
+            const int32_t startMinute = platform::GetPrivateProfileInt(
+                "General", "PurgelStart", kDefaultPurgelStart, "halvard.ini");
             if (now.Minute() >= startMinute) {
                 tmrWait->stop();
                 LoadLogList(sServerIni);
