@@ -9,6 +9,8 @@ namespace corvane::platform {
 Panel3D::Panel3D(QWidget* parent) : QFrame(parent) {
     setLineWidth(2);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
+    // The panel covers what lies behind it, as a panel control does.
+    setAutoFillBackground(true);
 }
 
 void Panel3D::setCaption(const QString& caption) {

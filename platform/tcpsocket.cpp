@@ -68,6 +68,10 @@ std::string DottedAddress(const QHostAddress& address) {
 
 }  // namespace
 
+std::string ListenFailureText(const std::string& service, int32_t port, const std::string& reason) {
+    return "The " + service + " could not listen on port " + std::to_string(port) + ": " + reason;
+}
+
 std::string SocketErrorText(int32_t number) {
     switch (number) {
         case sckerr::InvalidPropertyValue:

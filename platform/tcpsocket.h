@@ -43,6 +43,8 @@ inline constexpr int32_t InvalidOperation = 40020;
 
 // The text of one of the numbers above.
 std::string SocketErrorText(int32_t number);
+// What an operator reads when a server cannot listen: the service, its port and the reason.
+std::string ListenFailureText(const std::string& service, int32_t port, const std::string& reason);
 
 class TcpSocketControl;
 

@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTimer>
+#include <algorithm>
 
 #include "common/CopyDataLink.h"
 #include "common/Corvane_API.h"
 #include "common/FileHelpers.h"
 #include "common/ProcessHelpers.h"
+#include "common/ServerSettingsFile.h"
 #include "common/TraceLog.h"
 #include "common/WindowHelpers.h"
 #include "common/progress.h"
@@ -267,8 +269,8 @@ void frmProcessLogs::tmrWait_Timer() {
         }
         const platform::ClockReading now = platform::Now();
         if (now.Hour() != lLastPassHour) {
-            const int32_t startMinute =
-                platform::GetPrivateProfileInt("General", "PurgelStart", 0, "halvard.ini");
+            const int32_t startMinute = platform::GetPrivateProfileInt(
+                "General", "PurgelStart", kDefaultPurgelStart, "halvard.ini");
             if (now.Minute() >= startMinute) {
                 tmrWait->stop();
                 LoadLogList(sServerIni);
@@ -359,19 +361,37 @@ void frmProcessLogs::closeEvent(QCloseEvent* event) {
 }
 
 int32_t frmProcessLogs::HeightTwips() const {
-    return height() * kTwipsPerPixel;
+    return frameGeometry().height() * kTwipsPerPixel;
 }
 
 void frmProcessLogs::SetHeightTwips(int32_t twips) {
+    // The height is the window's outer height: the title bar and borders take their share.
     if (HeightTwips() != twips) {
-        resize(width(), Px(twips));
+        const int frame = frameGeometry().height() - height();
+        resize(width(), std::max(Px(twips) - frame, 0));
+    }
+}
+
+void frmProcessLogs::SizeForStep() {
+    if (!(windowState() & Qt::WindowMinimized) && bAutoSize) {
+        SetHeightTwips(tmrProcess->isActive() ? kFullHeight : kListsHeight);
     }
 }
 
 void frmProcessLogs::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!(windowState() & Qt::WindowMinimized) && bAutoSize) {
-        SetHeightTwips(tmrProcess->isActive() ? kFullHeight : kListsHeight);
+    SizeForStep();
+}
+
+void frmProcessLogs::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    SizeForStep();
+}
+
+void frmProcessLogs::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        SizeForStep();
     }
 }
 

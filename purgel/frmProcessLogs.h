@@ -87,6 +87,7 @@ class frmProcessLogs : public QWidget {
     bool FirstPass() const { return bFirstPass; }
     bool AutoSize() const { return bAutoSize; }
     int32_t ArchiveFileTotal() const { return lArchiveFileTotal; }
+    // The window's outer height, frame included.
     int32_t HeightTwips() const;
     QTimer* PrepareListsTimer() const { return tmrPrepareLists; }
     QTimer* ProcessTimer() const { return tmrProcess; }
@@ -103,6 +104,10 @@ class frmProcessLogs : public QWidget {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The frame, which the outer height counts, is known only once the window system shows
+    // the window: a move or a restore sizes the window again.
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     // Marks a step as running, so that a close asked for while it yields waits for it.
@@ -126,6 +131,8 @@ class frmProcessLogs : public QWidget {
     void ServerLog(const std::string& text);
     void Yield();
     void SetHeightTwips(int32_t twips);
+    // With automatic sizing on and the window not minimised: the height of the running step.
+    void SizeForStep();
     clsLog* CurrentLogObject() const { return logList_.item(iCurrentLog); }
     std::string CurrentLogFolder() const;
 

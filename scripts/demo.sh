@@ -5,13 +5,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage="usage: scripts/demo.sh [--seconds N] [--dir FOLDER]
+  --seconds N   stop halvard after N seconds (0, the default: run until its window is closed)
+  --dir FOLDER  the demo folder for settings, traces and logs (default: demo/)
+  -h, --help    print this help and exit"
 seconds=0
 demo="$PWD/demo"
 while (($#)); do
   case "$1" in
-    --seconds) seconds="$2"; shift 2 ;;
-    --dir) demo="$2"; shift 2 ;;
-    *) echo "usage: scripts/demo.sh [--seconds N] [--dir FOLDER]" >&2; exit 2 ;;
+    -h|--help) echo "$usage"; exit 0 ;;
+    --seconds|--dir)
+      (($# >= 2)) || { echo "$1 takes a value" >&2; echo "$usage" >&2; exit 2; }
+      if [[ "$1" == --seconds ]]; then seconds="$2"; else demo="$2"; fi
+      shift 2 ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
 [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "--seconds takes a whole number" >&2; exit 2; }

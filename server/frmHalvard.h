@@ -293,6 +293,8 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     void CreateRemoteAccessLogFolder();
     void StartLogProcessorSupervision();
     void StartLoggers();
+    // Starts the DAB text server; a port it cannot bind is shown with the service and port.
+    void ListenForDABText();
     void ArmAutoLock();
     void ConfigureDABServices();
     void CheckServerName();

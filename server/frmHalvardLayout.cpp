@@ -11,6 +11,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
+#include <QWindow>
 #include <algorithm>
 #include <climits>
 
@@ -93,12 +94,14 @@ void frmHalvard::AllowMaximise(bool allow) {
     if (flags == windowFlags()) {
         return;
     }
-    // Changing a window's flags hides it; it stays as it was.
-    const bool shown = isVisible();
-    setWindowFlags(flags);
-    if (shown) {
-        show();
+    // Setting a shown window's flags makes a new native window, which the window system
+    // places afresh without its frame; the window keeps its native window and its place instead.
+    if (QWindow* native = windowHandle(); native != nullptr && isVisible()) {
+        overrideWindowFlags(flags);
+        native->setFlags(flags);
+        return;
     }
+    setWindowFlags(flags);
 }
 
 void frmHalvard::ArrangeMainLayout(bool bMove) {

@@ -138,7 +138,7 @@ void frmHalvard::Load() {
         [this] { CreateRemoteAccessLogFolder(); },
         [this] {
             Trace("Start DAB Server listening", 5);
-            dbsService_.Listen();
+            ListenForDABText();
         },
         [this] { StartLogProcessorSupervision(); },
         [this] { StartLoggers(); },
@@ -355,6 +355,18 @@ void frmHalvard::StartLoggers() {
             // A log that cannot start is reported and the next one is started.
             RunStep([log] { log->StartLogging(); });
         }
+    }
+}
+
+void frmHalvard::ListenForDABText() {
+    try {
+        dbsService_.Listen();
+    } catch (...) {
+        // The port as the listener takes it from the 16-bit setting.
+        const auto port = static_cast<uint16_t>(dbsService_.ListenPort());
+        clsQVErr err = clsQVErr::Current();
+        err.Description = platform::ListenFailureText("DAB text server", port, err.Description);
+        DisplayError(err);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "server/frmLogControl.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -12,6 +13,7 @@
 #include <QSlider>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -57,6 +59,25 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption) {
     auto* label = Make<QLabel>(parent, name);
     label->setText(QString::fromLatin1(caption));
     return label;
+}
+
+// A caption at least as large as its text in its own font: a wider font than the one the
+// window was drawn for widens the caption instead of cutting it off.
+void FitToText(QLabel* caption) {
+    const QFontMetrics metrics(caption->font());
+    const int margins = 2 * (caption->margin() + std::max(caption->indent(), 0));
+    const QSize needed(metrics.horizontalAdvance(caption->text()) + margins, metrics.height());
+    caption->resize(caption->size().expandedTo(needed));
+}
+
+// A value shown to the right of its caption starts after the caption, its right edge kept.
+void FollowCaption(const QLabel* caption, QLabel* value) {
+    constexpr int kGapTwips = 60;
+    const int left = caption->geometry().right() + 1 + Pixels(kGapTwips);
+    if (value->x() < left) {
+        const int right = value->geometry().right();
+        value->setGeometry(left, value->y(), std::max(right + 1 - left, 0), value->height());
+    }
 }
 
 // The pictures of the two buttons, by their image-list keys "enrecord" and "enstop".
@@ -288,6 +309,13 @@ void frmLogControl::BuildControls() {
             &frmLogControl::ResetLeftOverload);
     connect(picRightOverload_, &platform::PictureBox::Click, this,
             &frmLogControl::ResetRightOverload);
+
+    for (QLabel* caption : {lblHardware_, lblDLS_, lblLoggerNameDesc_, lblRecordingDeviceDesc_,
+                            lblLogData_, Label1_}) {
+        FitToText(caption);
+    }
+    FollowCaption(lblLoggerNameDesc_, lblLoggerName_);
+    FollowCaption(lblRecordingDeviceDesc_, lbRecordingDevice_);
 }
 
 void frmLogControl::ClearDisplays() {

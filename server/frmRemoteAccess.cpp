@@ -23,6 +23,7 @@ namespace {
 const char* const kNewLog = "-------------- New Log --------------------";
 const char* const kLineEnd = "\r\n";
 const char* const kPrompt = "> ";
+const char* const kServiceName = "remote control server";
 
 // The decimal text of a rounded stream number as the operator typed it.
 std::string NumberText(double value, const std::string& typed) {
@@ -203,7 +204,10 @@ void frmRemoteAccess::StartListening() {
     try {
         sckServer_->Listen();
     } catch (const std::exception&) {
-        host_.DisplayError(clsQVErr::Current());
+        clsQVErr err = clsQVErr::Current();
+        err.Description =
+            platform::ListenFailureText(kServiceName, sckServer_->LocalPort(), err.Description);
+        host_.DisplayError(err);
     }
 }
 
@@ -399,8 +403,7 @@ std::unique_ptr<frmRemoteAccess> LoadRemoteAccess(RemoteAccessHost& host, QWidge
         window->Load();
     } catch (...) {
         clsQVErr err = clsQVErr::Current();
-        err.Description = "The remote control server could not listen on port " + Str(port) + ": " +
-                          err.Description;
+        err.Description = platform::ListenFailureText(kServiceName, port, err.Description);
         host.DisplayError(err);
         return nullptr;
     }

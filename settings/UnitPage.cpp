@@ -116,6 +116,8 @@ UnitPage::UnitPage(int16_t unit, QWidget* parent) : QFrame(parent), unit_(unit) 
     });
     cboCardType_->installEventFilter(this);
     grdLineProp_->installEventFilter(this);
+    // The grid is sized by its layout only once it is shown; its columns follow each resize.
+    grdLineProp_->viewport()->installEventFilter(this);
     connect(grdLineProp_, &QTableWidget::cellClicked, this, [this] {
         grdLineProp_Click();
         Noted();
@@ -129,7 +131,10 @@ void UnitPage::Noted() {
 }
 
 bool UnitPage::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
+    if (watched == grdLineProp_->viewport() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        LayoutGrid();
+    } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (watched == cboCardType_) {
             // Every key press in the box applies the type again, after the box has taken it.
@@ -185,8 +190,11 @@ void UnitPage::LayoutGrid() {
     grdLineProp_->setColumnWidth(kColLine, line);
     grdLineProp_->setColumnWidth(kColColour, colour);
     grdLineProp_->setColumnWidth(kColActiveLow, activeLow);
-    grdLineProp_->setColumnWidth(kColDescription, std::max(0, grdLineProp_->viewport()->width() -
-                                                                  line - colour - activeLow));
+    // The header may widen a column to its minimum section size: the widths it took count.
+    const int others = grdLineProp_->columnWidth(kColLine) + grdLineProp_->columnWidth(kColColour) +
+                       grdLineProp_->columnWidth(kColActiveLow);
+    grdLineProp_->setColumnWidth(kColDescription,
+                                 std::max(0, grdLineProp_->viewport()->width() - others));
 }
 
 void UnitPage::SetFieldStates(int32_t cardType) {

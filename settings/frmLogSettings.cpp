@@ -102,6 +102,8 @@ void frmLogSettings::BuildWindow() {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     tbsOptions_ = new QTabWidget(this);
     tbsOptions_->setObjectName(QStringLiteral("tbsOptions"));
+    // The window is at least as wide as all its tabs in its font, so each tab shows at once.
+    tbsOptions_->setUsesScrollButtons(false);
     tbsOptions_->addTab(BuildGeneralTab(), QStringLiteral("General"));
     tbsOptions_->addTab(BuildAudioTab(), QStringLiteral("Audio"));
     tbsOptions_->addTab(BuildStorageTab(), QStringLiteral("Storage"));
@@ -195,47 +197,51 @@ QWidget* frmLogSettings::BuildStorageTab() {
     lblArchiveSpace_ = Label(tab, "lblArchiveSpace", "");
     lblTotalSpcMB_ = Label(tab, "lblTotalSpcMB", "");
     lblTotalSpcGB_ = Label(tab, "lblTotalSpcGB", "");
+    // Columns: caption, hours field, its unit caption, space figure, space unit. A caption
+    // without a field spans the first three.
+    constexpr int kFigure = 3;
+    constexpr int kUnit = 4;
     auto* grid = new QGridLayout(tab);
     auto line = [&](int index, int row) {
         auto* separator = new QFrame(tab);
         separator->setObjectName(Indexed("Line", index));
         separator->setFrameShape(QFrame::HLine);
-        grid->addWidget(separator, row, 0, 1, 4);
+        grid->addWidget(separator, row, 0, 1, kUnit + 1);
         storageLabels_.push_back(separator);
     };
-    auto add = [&](QLabel* label, int row, int column) {
-        grid->addWidget(label, row, column);
+    auto add = [&](QLabel* label, int row, int column, int columns = 1) {
+        grid->addWidget(label, row, column, 1, columns);
         storageLabels_.push_back(label);
     };
     line(0, 0);
-    add(Label(tab, "Label10", "Space required to initially record audio:"), 1, 0);
-    add(lblRecordSpace_, 1, 2);
-    add(Label(tab, "Label11", "Mb"), 1, 3);
+    add(Label(tab, "Label10", "Space required to initially record audio:"), 1, 0, 3);
+    add(lblRecordSpace_, 1, kFigure);
+    add(Label(tab, "Label11", "Mb"), 1, kUnit);
     line(1, 2);
     add(Label(tab, "Label2", "Archive Audio"), 3, 0);
     grid->addWidget(txtNormalHoursCount_, 3, 1);
-    add(Label(tab, "Label1", "hours after being recorded."), 4, 0);
-    add(lblNormalSpace_, 3, 2);
-    add(Label(tab, "Label12", "Mb"), 3, 3);
-    line(2, 5);
-    add(Label(tab, "Label3", "Delete Audio"), 6, 0);
-    grid->addWidget(txtArchiveHoursCount_, 6, 1);
-    add(Label(tab, "Label4", "hours after being recorded."), 7, 0);
-    add(lblArchiveSpace_, 6, 2);
-    add(Label(tab, "Label14", "Mb"), 6, 3);
-    line(3, 8);
-    add(Label(tab, "Label17", "Total space required for Audio:"), 9, 0);
-    add(lblTotalSpcMB_, 9, 2);
-    add(Label(tab, "Label15", "Mb"), 9, 3);
-    add(lblTotalSpcGB_, 10, 2);
-    add(Label(tab, "Label18", "Gb"), 10, 3);
-    line(4, 11);
+    add(Label(tab, "Label1", "hours after being recorded."), 3, 2);
+    add(lblNormalSpace_, 3, kFigure);
+    add(Label(tab, "Label12", "Mb"), 3, kUnit);
+    line(2, 4);
+    add(Label(tab, "Label3", "Delete Audio"), 5, 0);
+    grid->addWidget(txtArchiveHoursCount_, 5, 1);
+    add(Label(tab, "Label4", "hours after being recorded."), 5, 2);
+    add(lblArchiveSpace_, 5, kFigure);
+    add(Label(tab, "Label14", "Mb"), 5, kUnit);
+    line(3, 6);
+    add(Label(tab, "Label17", "Total space required for Audio:"), 7, 0, 3);
+    add(lblTotalSpcMB_, 7, kFigure);
+    add(Label(tab, "Label15", "Mb"), 7, kUnit);
+    add(lblTotalSpcGB_, 8, kFigure);
+    add(Label(tab, "Label18", "Gb"), 8, kUnit);
+    line(4, 9);
     Label8_ = Label(tab, "Label8", "Length of each segment in minutes");
     cboSegmentCount_ = new QComboBox(tab);
     cboSegmentCount_->setObjectName(QStringLiteral("cboSegmentCount"));
-    grid->addWidget(Label8_, 12, 0);
-    grid->addWidget(cboSegmentCount_, 12, 1);
-    line(5, 13);
+    grid->addWidget(Label8_, 10, 0);
+    grid->addWidget(cboSegmentCount_, 10, 1, 1, 2);
+    line(5, 11);
 
     auto* fraNetwork = new QFrame(tab);
     fraNetwork->setObjectName(QStringLiteral("fraNetwork"));
@@ -251,8 +257,8 @@ QWidget* frmLogSettings::BuildStorageTab() {
     network->addWidget(txtLegalMin_, 1, 1);
     network->addWidget(Label33_, 2, 0);
     network->addWidget(txtMaxAllowed_, 2, 1);
-    grid->addWidget(fraNetwork, 14, 0, 1, 4);
-    grid->setRowStretch(15, 1);
+    grid->addWidget(fraNetwork, 12, 0, 1, kUnit + 1);
+    grid->setRowStretch(13, 1);
     return tab;
 }
 

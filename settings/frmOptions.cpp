@@ -461,8 +461,8 @@ void frmOptions::Form_Load() {
     SetLabelState(Label3_, monitorFree);
 
     autoLogon_->Load();
-    txtStartTime_->setText(QString::number(
-        platform::GetPrivateProfileInt(kGeneral, "PurgelStart", 5, kServerSettingsFile)));
+    txtStartTime_->setText(QString::number(platform::GetPrivateProfileInt(
+        kGeneral, "PurgelStart", kDefaultPurgelStart, kServerSettingsFile)));
     remote_->Load(host_.bAllowRemoteAccess());
     txtLockOutPeriod_->setText(QString::number(
         platform::GetPrivateProfileInt(kGeneral, "LockOutPeriod", 5, kServerSettingsFile)));
@@ -662,7 +662,9 @@ void frmOptions::cmdOK_Click() {
     if (lockFlow_.IsRunning()) {
         return;
     }
-    cmdApply_Click();
+    if (!cmdApply_Click()) {
+        return;  // the refusal's message was shown: the edits stay for the operator to mend
+    }
     done(QDialog::Accepted);
     Form_Unload();
 }
@@ -776,10 +778,10 @@ void frmOptions::ApplyUnits() {
     }
 }
 
-void frmOptions::cmdApply_Click() {
+bool frmOptions::cmdApply_Click() {
     txtInput_LostFocus();  // an open description edit is committed first
     if (!ChecksPass()) {
-        return;
+        return false;
     }
     host_.setbUseSimpleMDI(chkSimpleMDI_->isChecked());
     host_.SetUseSetupWizard(chkSetupWizard_->isChecked());
@@ -828,7 +830,7 @@ void frmOptions::cmdApply_Click() {
     // Every unit is checked before the hardware manager closes, so that a refused unit leaves
     // the table and the open units as they were.
     if (!UnitsPass()) {
-        return;
+        return false;
     }
     host_.CloseHardwareManager();
     {
@@ -843,6 +845,7 @@ void frmOptions::cmdApply_Click() {
     for (int32_t n = 1; n <= count && n <= INT16_MAX; ++n) {
         host_.SetupSilenceAlarmLines(static_cast<int16_t>(n));
     }
+    return true;
 }
 
 }  // namespace corvane

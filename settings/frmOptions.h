@@ -52,7 +52,8 @@ class frmOptions : public QDialog {
     // Double-click of an entry of the sub-category list.
     void lvwChildNodes_DblClick(const std::string& key);
 
-    void cmdApply_Click();
+    // False when a check refused the values (after its message).
+    bool cmdApply_Click();
     void cmdOK_Click();
     void cmdCancel_Click();
     void cmdRunNow_Click();

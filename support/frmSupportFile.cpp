@@ -150,12 +150,14 @@ void frmSupportFile::BuildLayout() {
     txtVantrid->setObjectName("txtVantrid");
     txtVantrid->setMaxLength(8);
     txtVantrid->setGeometry(80, 8, 100, 22);
-    Label(this, "Vantrel Support &ID:", 250, 8, 130);
+    QLabel* supportIdCaption = Label(this, "Vantrel Support &ID:", 250, 8, 130);
     QLabel* open = Label(this, "[VNT", 382, 8, 36);
     txtSupportID = new QLineEdit(this);
     txtSupportID->setObjectName("txtSupportID");
     txtSupportID->setMaxLength(8);
     txtSupportID->setGeometry(418, 8, 80, 22);
+    // The caption's access key (Alt+I) goes to the field; without a buddy "&" shows as is.
+    supportIdCaption->setBuddy(txtSupportID);
     QLabel* close = Label(this, "]", 500, 8, 12);
     for (QWidget* w : {static_cast<QWidget*>(open), static_cast<QWidget*>(txtSupportID),
                        static_cast<QWidget*>(close)}) {

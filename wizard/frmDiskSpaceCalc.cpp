@@ -147,7 +147,10 @@ frmDiskSpaceCalc::frmDiskSpaceCalc(QWidget* owner) : QDialog(owner) {
             setsDrive(ToCp1252(cboDrive_->itemText(index)));
         }
     });
-    resize(431, 206);
+    // The window opens within its own limits: a first size that the limiter has to correct
+    // would leave the chart at its designed width inside the wider window.
+    resize(QSize(431, 206).expandedTo(
+        QSize(Pixels(grbLimiter_->MinWidth()), Pixels(grbLimiter_->MinHeight()))));
 }
 
 frmDiskSpaceCalc::~frmDiskSpaceCalc() = default;

@@ -1,6 +1,7 @@
 // The log window's handlers of its log's events, through the real log on the fake wave back-end.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QSlider>
 
 #include <QTest>
@@ -165,6 +166,26 @@ TEST_F(LogWindowTest, EnabledStateShowsTheUsableControlsAndTheNumberPanelLook) {
     QTest::mouseClick(panel, Qt::LeftButton);
     EXPECT_EQ(Child<QListWidget>(window, "lstLogData")->count(), 0);
     EXPECT_EQ(MainWindow().GetLogCount(), 1);
+}
+
+TEST_F(LogWindowTest, TheDisabledPanelHidesWhatLiesBehindIt) {
+    frmLogControl& window = LoadLogs();
+    const QColor behind(255, 0, 255);
+    for (const char* name : {"picLevelHolder", "picLeftLevel", "picRightLevel"}) {
+        Child<platform::PictureBox>(window, name)->setBackColor(0x00FF00FF);
+    }
+    window.log().Stream().setEnabled(false);
+    auto* panel = Child<platform::Panel3D>(window, "pnlLogDisabled");
+    const QImage shown = window.grab(panel->geometry()).toImage();
+    int seen = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            seen += shown.pixelColor(x, y) == behind ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 4),
+              panel->palette().color(QPalette::Window));
 }
 
 TEST_F(LogWindowTest, LockFollowsTheRecordingState) {

@@ -6,6 +6,7 @@
 #include <QSlider>
 #include <QTest>
 #include <cmath>
+#include <map>
 
 #include "common/Corvane_API.h"
 #include "common/frmErrMsg.h"
@@ -79,6 +80,39 @@ TEST_F(LogWindowTest, LoadTakesTheSystemLockAndTheDesignedLayout) {
     MainWindow().SystemLocked = false;
     frmLogControl unlocked;
     EXPECT_FALSE(unlocked.LogLocked());
+}
+
+TEST_F(LogWindowTest, CaptionsShowWholeInAWiderFont) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"lblLoggerNameDesc", "lblLoggerName"}, {"lblRecordingDeviceDesc", "lbRecordingDevice"}};
+    std::map<std::string, int> designedRight;
+    {
+        frmLogControl window;
+        for (const auto& [caption, value] : pairs) {
+            designedRight[value] = Child<QLabel>(window, value)->geometry().right();
+        }
+    }
+    const QFont design = QApplication::font();
+    QFont wide = design;
+    wide.setPointSizeF(design.pointSizeF() * 1.5);
+    QApplication::setFont(wide);
+    {
+        frmLogControl window;
+        for (const char* name : {"lblHardware", "lblDLS", "lblLoggerNameDesc",
+                                 "lblRecordingDeviceDesc", "lblLogData", "Label1"}) {
+            auto* caption = Child<QLabel>(window, name);
+            const QFontMetrics metrics(caption->font());
+            EXPECT_GE(caption->width(), metrics.horizontalAdvance(caption->text())) << name;
+            EXPECT_GE(caption->height(), metrics.height()) << name;
+        }
+        // A value starts after its caption and ends where it was drawn to end.
+        for (const auto& [caption, value] : pairs) {
+            const QRect shown = Child<QLabel>(window, value)->geometry();
+            EXPECT_GT(shown.left(), Child<QLabel>(window, caption)->geometry().right()) << value;
+            EXPECT_EQ(shown.right(), designedRight[value]) << value;
+        }
+    }
+    QApplication::setFont(design);
 }
 
 TEST_F(LogWindowTest, UnloadStopsARecordingLog) {

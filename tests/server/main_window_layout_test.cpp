@@ -154,6 +154,36 @@ TEST_F(MainWindowLayoutTest, SwitchingModesTogglesWindowMenuMaximisingAndLimits)
     EXPECT_EQ(LogFrame(main, 2)->pos(), QPoint(0, 144));
 }
 
+// Counts the times a window is hidden: a hidden window is placed afresh by the window manager.
+class HideCounter : public QObject {
+  public:
+    int hides = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        hides += event->type() == QEvent::Hide ? 1 : 0;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(MainWindowLayoutTest, SwitchingModesKeepsTheWindowInItsPlace) {
+    frmHalvard& main = ShowWithLogs(2);
+    main.move(QPoint(230, 170));
+    Settle();
+    const QPoint place = main.frameGeometry().topLeft();
+    ASSERT_EQ(place, QPoint(230, 170));
+    HideCounter counter;
+    main.installEventFilter(&counter);
+    for (bool simple : {false, true, false, true}) {
+        main.setbUseSimpleMDI(simple);
+        Settle();
+        EXPECT_EQ(main.frameGeometry().topLeft(), place) << simple;
+        EXPECT_TRUE(main.isVisible());
+    }
+    EXPECT_EQ(counter.hides, 0);
+    main.removeEventFilter(&counter);
+}
+
 TEST_F(MainWindowLayoutTest, AShorterWindowWidensForTheScrollBarAndNarrowsWhenAllFitAgain) {
     frmHalvard& main = ShowWithLogs(3);
     const QSize full = main.size();

@@ -219,16 +219,23 @@ TEST_F(LoadTest, TheHeartbeatLineFlashesUnlessThePulseTimerTakesOver) {
     EXPECT_FALSE(GetHardwareLine(8).State);
 }
 
-TEST_F(LoadTest, ARemoteControlPortAlreadyTakenIsShownAndTheServerGoesOnWithout) {
+TEST_F(LoadTest, APortAlreadyTakenIsShownWithItsServiceAndTheServerGoesOnWithout) {
     QTcpServer taken;
     ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
+    const std::string port = std::to_string(taken.serverPort());
     WriteIni("[General]\r\nLogCount=1\r\nAllowRemoteAccess=1\r\n" + LogSection(1, 1, true, true));
     frmHalvard& main = MainWindow();
-    main.dbsService().setListenPort(0);
+    main.dbsService().setListenPort(static_cast<int16_t>(taken.serverPort()));
     main.RemoteAccessPort = taken.serverPort();
     main.Load();
     EXPECT_EQ(main.AccessWindows().RemoteAccess(), nullptr);
-    EXPECT_TRUE(ErrorShown("The remote control server could not listen on port"));
+    EXPECT_EQ(main.dbsService().BoundPort(), 0);
+    for (const char* service : {"DAB text server", "remote control server"}) {
+        EXPECT_TRUE(ErrorShown("The " + std::string(service) + " could not listen on port " + port +
+                               ": Address in use"))
+            << service << "\n"
+            << ErrorText();
+    }
     EXPECT_TRUE(main.GetLog(1)->Stream().Running);
 }
 

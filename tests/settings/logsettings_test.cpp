@@ -2,9 +2,11 @@
 // storage figures, the switches, the line boxes, the tab keys, the format and password buttons.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -346,6 +348,40 @@ TEST(LogSettings, CtrlTabMovesBetweenTheTabs) {
     EXPECT_EQ(tabs->currentIndex(), 1);
     QTest::keyClick(tabs, Qt::Key_Tab);
     EXPECT_EQ(tabs->currentIndex(), 1);
+}
+
+TEST(LogSettings, EveryTabAndStorageRowShowsWholeInTheWindowsFont) {
+    const QFont design = QApplication::font();
+    for (double scale : {1.0, 1.5}) {
+        QFont font = design;
+        font.setPointSizeF(design.pointSizeF() * scale);
+        QApplication::setFont(font);
+        LogSettingsFixture f;
+        f.Open();
+        QCoreApplication::processEvents();
+        auto* tabs = f.Find<QTabWidget>("tbsOptions");
+        tabs->setCurrentIndex(2);  // Storage
+        QCoreApplication::processEvents();
+        QTabBar* bar = tabs->tabBar();
+        ASSERT_EQ(bar->count(), 7);
+        for (int tab = 0; tab < bar->count(); ++tab) {
+            EXPECT_TRUE(bar->rect().contains(bar->tabRect(tab))) << scale << " " << tab;
+        }
+        // Each hours caption stands on the row of its field, whole.
+        const std::pair<const char*, const char*> rows[] = {{"txtNormalHoursCount", "Label1"},
+                                                            {"txtArchiveHoursCount", "Label4"}};
+        for (const auto& [field, caption] : rows) {
+            const QRect box = f.Box(field)->geometry();
+            QLabel* label = f.Label(caption);
+            EXPECT_TRUE(box.top() <= label->geometry().center().y() &&
+                        label->geometry().center().y() <= box.bottom())
+                << scale << " " << caption;
+            EXPECT_GT(label->x(), box.right()) << scale << " " << caption;
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << scale << " " << caption;
+        }
+    }
+    QApplication::setFont(design);
 }
 
 TEST(LogSettings, ChoosingFormatsRestrictsAMonoArchiveAndFollowsTheSource) {

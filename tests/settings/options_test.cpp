@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -164,7 +165,7 @@ TEST(Options, LoadShowsStoredAndRunningValues) {
     EXPECT_EQ(monitor->itemText(2), "2 (Headphones)");
     EXPECT_EQ(monitor->currentIndex(), 2);
     EXPECT_TRUE(monitor->isEnabled());
-    EXPECT_EQ(f.Box("txtStartTime")->text(), "5");
+    EXPECT_EQ(f.Box("txtStartTime")->text(), "0");  // the minute the log processor takes
     EXPECT_EQ(f.Box("txtLockOutPeriod")->text(), "5");
     EXPECT_FALSE(f.Find<QCheckBox>("chkLockMonitor")->isChecked());
     EXPECT_EQ(f.Box("txtGWNumBuffers")->text(), "8");
@@ -230,7 +231,7 @@ TEST(Options, ApplyWithNothingChangedWritesTheSameValuesAndRestartsTheHardware) 
                                 "SimpleMDI=1", "Wizard=0", "DisableMonitor", "AllowRemote=0",
                                 "CloseHardwareManager", "ShowHardwareManager",
                                 "SetupSilenceAlarmLines1", "SetupSilenceAlarmLines2"}));
-    EXPECT_EQ(f.host.purgelStart, std::optional<int16_t>(5));
+    EXPECT_EQ(f.host.purgelStart, std::optional<int16_t>(kDefaultPurgelStart));
     EXPECT_EQ(f.host.lockMonitor, std::optional<bool>(false));
     EXPECT_EQ(f.host.lockOut, std::optional<int16_t>(5));
     EXPECT_EQ(f.host.remotePassword, std::optional<std::string>(""));
@@ -245,13 +246,47 @@ TEST(Options, ARemotePasswordMismatchWritesNothingAtAll) {
     f.Box("txtRemotePass")->setText("Secret");
     f.Box("txtRemoteConfirm")->setText("SECRET");
     MsgBoxRecorder boxes;
-    f.Find<QPushButton>("cmdOK")->click();  // OK closes all the same
+    f.Find<QPushButton>("cmdApply")->click();
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].prompt, "The remote password and it confirmation are not the same!");
     EXPECT_EQ(boxes.boxes()[0].style, mb::Exclamation);
     EXPECT_TRUE(f.host.calls.empty());
     EXPECT_EQ(f.Ini("General", "MonitorDevNum"), "<none>");
-    EXPECT_FALSE(f.window->isVisible());
+}
+
+TEST(Options, OKClosesOnlyWhenItsApplySucceeded) {
+    struct Case {
+        const char* what;
+        std::function<void(OptionsFixture&)> refuse;
+        std::function<void(OptionsFixture&)> mend;
+    };
+    const Case cases[] = {
+        {"passwords",
+         [](OptionsFixture& f) {
+             f.Box("txtRemotePass")->setText("Secret");
+             f.Box("txtRemoteConfirm")->setText("SECRET");
+         },
+         [](OptionsFixture& f) { f.Box("txtRemoteConfirm")->setText("Secret"); }},
+        {"serial port", [](OptionsFixture& f) { f.ChooseCardType(2, cardtype::SerialBox); },
+         [](OptionsFixture& f) { f.UnitCombo(2, "ComPortlist")->setCurrentIndex(1); }},
+    };
+    for (const Case& c : cases) {
+        OptionsFixture f;
+        f.Open();
+        f.Find<QCheckBox>("chkSimpleMDI")->setChecked(false);
+        c.refuse(f);
+        MsgBoxRecorder boxes;
+        f.Find<QPushButton>("cmdOK")->click();
+        EXPECT_EQ(boxes.boxes().size(), 1u) << c.what;
+        EXPECT_TRUE(f.window->isVisible()) << c.what;
+        EXPECT_FALSE(f.Find<QCheckBox>("chkSimpleMDI")->isChecked()) << c.what;  // edits kept
+
+        c.mend(f);
+        f.Find<QPushButton>("cmdOK")->click();
+        EXPECT_EQ(boxes.boxes().size(), 1u) << c.what;
+        EXPECT_FALSE(f.window->isVisible()) << c.what;
+        EXPECT_TRUE(f.host.Called("CloseHardwareManager")) << c.what;
+    }
 }
 
 TEST(Options, ApplyStoresTheChosenValues) {
@@ -376,6 +411,27 @@ TEST(Options, GridEditsReachTheUnitTableOnApply) {
     EXPECT_NE(HardwareUnits(1).Lines(2).PortActiveLow, 0);
     EXPECT_EQ(HardwareUnits(1).Lines(1).PortActiveLow, 0);
     EXPECT_EQ(f.Ini("Hardware1", "Description1"), "Door");
+}
+
+TEST(Options, TheDescriptionColumnFillsTheGridWhenShownAndResized) {
+    OptionsFixture f;
+    HardwareUnits(2).CardType = cardtype::DriverCard;
+    f.Open();
+    f.window->tvwCats_NodeClick(f.window->Node("HARDWARE2"));
+    QTableWidget* grid = f.window->Unit(2)->Grid();
+    const auto columnsFill = [grid] {
+        QCoreApplication::processEvents();
+        int others = 0;
+        for (int column : {UnitPage::kColLine, UnitPage::kColColour, UnitPage::kColActiveLow}) {
+            others += grid->columnWidth(column);
+        }
+        EXPECT_GT(grid->columnWidth(UnitPage::kColDescription), 0);
+        EXPECT_EQ(grid->columnWidth(UnitPage::kColDescription) + others, grid->viewport()->width());
+        return grid->columnWidth(UnitPage::kColDescription);
+    };
+    const int shown = columnsFill();
+    f.window->resize(f.window->width() + 200, f.window->height());
+    EXPECT_GT(columnsFill(), shown);
 }
 
 TEST(Options, ApplyRefusesNumbersTheServerCannotUse) {

@@ -153,6 +153,20 @@ TEST_F(SupportFileTest, OpensWithThePeriodJustBeforeNowAndAllLogs) {
     EXPECT_TRUE(window->txtVantrid->text().isEmpty());
 }
 
+TEST_F(SupportFileTest, TheSupportIdCaptionsAccessKeyLeadsToItsField) {
+    QLabel* caption = nullptr;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        caption = label->text() == "Vantrel Support &ID:" ? label : caption;
+    }
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->buddy(), window->txtSupportID);  // "&I" an access key, not a "&" shown
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->txtVantrid->setFocus();
+    QTest::keyClick(window, Qt::Key_I, Qt::AltModifier);
+    EXPECT_TRUE(window->txtSupportID->hasFocus());
+}
+
 TEST_F(SupportFileTest, JustAfterMidnightTheEndTimeLiesOnThePreviousDay) {
     clock.Set(36527, 120.0);
     frmSupportFile w(host);

@@ -130,9 +130,12 @@ TEST_F(WizardReview, DiskSpaceReviewAndTheCalculatorWriteBack) {
     clsLog& second = wizard.Logs(2);
     second.setArchiveHours(24);
     second.setDeleteHours(48);
-    test::WhenModalOpens([](QDialog* dialog) {
+    test::WhenModalOpens([&wizard](QDialog* dialog) {
         auto* calculator = static_cast<frmDiskSpaceCalc*>(dialog);
         EXPECT_EQ(calculator->windowTitle(), QStringLiteral("Disk Space Calculator"));
+        // Opened over the wizard, not at the screen's corner.
+        const QPoint offset = calculator->geometry().center() - wizard.geometry().center();
+        EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
         ASSERT_EQ(calculator->Model().iLogCount(), 1);
         EXPECT_TRUE(calculator->findChild<QComboBox*>(QStringLiteral("cboDrive"))->isHidden());
         auto& entry = calculator->Model().Entries()[0];
@@ -260,6 +263,20 @@ TEST_F(CalculatorWindow, ServerModeDrivesAndDragging) {
     EXPECT_GT(server_.logs[0]->ArchiveHours(), 24);
     EXPECT_EQ(server_.logs[1]->DeleteHours(), 720);
     EXPECT_EQ(server_.logs[2]->DeleteHours(), 720);
+}
+
+TEST_F(CalculatorWindow, TheChartFillsTheWindowAsItOpens) {
+    test::WhenModalOpens([](QDialog* dialog) {
+        QApplication::processEvents();
+        auto* chart = dialog->findChild<QWidget*>(QStringLiteral("picSliders"));
+        auto* scale = dialog->findChild<QWidget*>(QStringLiteral("picDSRScale"));
+        for (QWidget* view : {chart, scale}) {
+            EXPECT_EQ(view->x() + view->width() + view->x(), dialog->width())
+                << view->objectName().toStdString();
+        }
+        dialog->close();
+    });
+    service_->ShowDiskSpaceCalculator(nullptr);
 }
 
 TEST_F(CalculatorWindow, WarningMenuAndFit) {
