@@ -276,6 +276,8 @@ class clsLog {
     void AttachFormat(int16_t index);
     void AttachStream();
     std::unique_ptr<clsCvEvent> NewRecordEvent();
+    // The audio the previous segment holds for the disk counts against the current one's share.
+    void ShareWaitingBound();
     void StartNextEvent();
     void EndOpenMarksOfHour();
     void ResetSilenceState();
