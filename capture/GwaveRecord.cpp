@@ -219,7 +219,8 @@ int32_t GwaveRecord::StopGlidewave() {
     if (status_ == statusPleaseTerminate) {
         return 0;  // asked again from the last hand-over of the stop under way
     }
-    const bool handOver = status_ == statusRunning && returnBuffers_;
+    // Not from inside a hand-over: its buffer is still the host's.
+    const bool handOver = status_ == statusRunning && returnBuffers_ && !handingOver_;
     status_ = statusPleaseTerminate;
     ReleaseDevice(handOver);
     ReleaseHeaders(false);
@@ -235,7 +236,7 @@ int32_t GwaveRecord::StopGlidewave() {
 }
 
 void GwaveRecord::HandOverCaptured() {
-    if (status_ != statusRunning || !returnBuffers_) {
+    if (status_ != statusRunning || !returnBuffers_ || handingOver_) {
         return;
     }
     HandleWaitingMessages();
@@ -246,7 +247,9 @@ void GwaveRecord::HandOverCaptured() {
 
 void GwaveRecord::ReturnAudio() {
     if (events_ != nullptr) {
+        handingOver_ = true;
         events_->BufferReceived(sample_.data(), static_cast<int32_t>(gathered_));
+        handingOver_ = false;
     }
     ClearSampleBuffer();
 }

@@ -93,6 +93,7 @@ class GwaveRecord : public GwaveControl, private platform::WaveListener {
     std::unique_ptr<platform::WaveInDevice> device_;
     std::vector<uint8_t> sample_;
     size_t gathered_ = 0;
+    bool handingOver_ = false;  // inside BufferReceived
 };
 
 }  // namespace corvane

@@ -706,6 +706,14 @@ bool clsCvLogAudio::WaitingForDisk() const {
     return mode_ == Mode::Writing && waitForDisk_ && !recordBuffer_.empty();
 }
 
+bool clsCvLogAudio::WriteWaitingAudio() {
+    if (mode_ != Mode::Writing || QueryState() != 0) {
+        return false;
+    }
+    int32_t written = 0;
+    return WriteWaiting(written);
+}
+
 void clsCvLogAudio::DropNewAudio(int32_t n) {
     droppedBytes_ += static_cast<uint64_t>(n);
     droppedInFile_ += static_cast<uint64_t>(n);

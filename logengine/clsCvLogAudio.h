@@ -98,6 +98,8 @@ class clsCvLogAudio {
     void setWaitForDisk(bool wait) { waitForDisk_ = wait; }
     // Open, waiting for the disk to take the audio buffered for it.
     bool WaitingForDisk() const;
+    // Tries to write the audio buffered for the disk: true when none waits any more.
+    bool WriteWaitingAudio();
     // Seconds of audio buffered for the disk.
     double SecondsWaiting() const;
     // Seconds that other files of the log hold for the disk: they count against this file's

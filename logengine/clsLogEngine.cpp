@@ -325,8 +325,9 @@ void clsLog::StartNextEvent() {
 void clsLog::tmrServerActive_Timer() {
     TraceLogEx("Start tmrServerActive_Timer", 5, trace::Indent);
     const clsDate now = MorvelFunc::dtNow();
-    if (PreviousRecordEvent().Enabled && PreviousRecordEvent().AudioFile().WaitingForDisk()) {
-        // The closed segment's audio reaches its file as soon as the disk takes it.
+    clsCvLogAudio& held = PreviousRecordEvent().AudioFile();
+    if (PreviousRecordEvent().Enabled && held.WaitingForDisk() && held.WriteWaitingAudio()) {
+        // The closed segment's audio has reached its file now that the disk takes it.
         PreviousRecordEvent().CloseEvent();
         ShareWaitingBound();
     }

@@ -2,6 +2,8 @@
 // stop through the fake back-end, and capture through ALSA's file plug-in.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "capture/GwaveRecord.h"
 #include "common/RegistryHelpers.h"
 #include "platform/clock.h"
@@ -27,9 +29,13 @@ struct RecordEvents : GwaveRecordEvents {
     std::vector<size_t> queuedAtHandover;
     FakeWaveBackend* backend = nullptr;
     int16_t overrideLeft = -1;
+    std::function<void()> onHandOver;  // runs inside each hand-over
 
     void BufferReceived(const uint8_t* ptrBuffer, int32_t BufferSize) override {
         handovers.emplace_back(ptrBuffer, ptrBuffer + BufferSize);
+        if (onHandOver) {
+            onHandOver();
+        }
         order.push_back("BufferReceived " + std::to_string(BufferSize));
         if (backend != nullptr && backend->in() != nullptr) {
             queuedAtHandover.push_back(backend->in()->Queued());
@@ -489,6 +495,21 @@ TEST_F(RecordTest, AHandOverNowGivesWhatIsGatheredAndCaptureGoesOn) {
     ASSERT_EQ(events.handovers.size(), 2u);
     EXPECT_EQ(events.handovers[1].size(), 300u);
     EXPECT_EQ(events.handovers[1].front(), 3);
+}
+
+TEST_F(RecordTest, AStopFromInsideAHandOverHandsNothingOverTwice) {
+    Geometry(100, 2);
+    Start();
+    Return(std::vector<uint8_t>(100, 1));
+    Return(std::vector<uint8_t>(100, 2));
+    ASSERT_TRUE(backend.in()->Fill(std::vector<uint8_t>(100, 3)));  // waits behind the stop
+    events.onHandOver = [this] { record->StopGlidewave(); };
+    Return(std::vector<uint8_t>(100, 4));  // hands over 1 and 2; the host stops inside
+    ASSERT_EQ(events.handovers.size(), 1u);
+    std::vector<uint8_t> expected(100, 1);
+    expected.insert(expected.end(), 100, 2);
+    EXPECT_EQ(events.handovers[0], expected);
+    EXPECT_EQ(record->Status(), statusTerminated);
 }
 
 TEST_F(RecordTest, AStopWithoutReturnedBuffersHandsNothingOver) {

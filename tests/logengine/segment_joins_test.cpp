@@ -311,6 +311,8 @@ TEST_F(LogThroughFaults, AudioHeldByAFullDiskReachesItsOwnFileAcrossTheSwitch) {
     }
     Drive(DayTime(11, 1, 10));
     log->StopLogging();
+    // Reported once per kind, not at every tick or hand-over of the outage.
+    EXPECT_LE(owner.warnings.size(), 4u);
     for (const clsQVErr& w : owner.warnings) {
         EXPECT_EQ(w.Description.find("dropped"), std::string::npos) << w.Description;
     }
