@@ -84,7 +84,7 @@ Header ReadHeader(const std::string& path) {
     const uint16_t tag = platform::GetLE16(&b[20]);
     const uint16_t cbSize = platform::GetLE16(&b[36]);
     h.blockAlign = platform::GetLE16(&b[32]);
-    if ((tag == 0x11 || tag == 0x31) && cbSize >= 2) {
+    if ((tag == 0x02 || tag == 0x11 || tag == 0x31) && cbSize >= 2) {
         h.samplesPerBlock = platform::GetLE16(&b[38]);
     }
     const size_t f = (38u + cbSize + 1u) / 2u * 2u;
@@ -258,6 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
     // a padded block or an encoder delay) and follows the tone after its first block or frame.
     testing::Values(JoinCase{"ima_11k_mono", 0x11, 11025, 1, false, 15.0, 8, 0},
                     JoinCase{"ima_44k_stereo", 0x11, 44100, 2, false, 15.0, 32, 0},
+                    JoinCase{"ms_adpcm_22k_mono", 0x02, 22050, 1, false, 15.0, 8, 0},
                     JoinCase{"gsm_8k", 0x31, 8000, 1, false, 8.0, 80, 320},
                     JoinCase{"mp3_44k_stereo", 0x55, 44100, 2, true, 15.0, 576, 1152}),
     [](const testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
