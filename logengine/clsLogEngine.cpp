@@ -266,10 +266,7 @@ void clsLog::StartNextEvent() {
     TraceLogEx("Start StartNextEvent", 5, trace::Indent);
     // The segment before the previous one leaves now: what it still holds for the disk is written
     // or, past the bound of audio kept, dropped and reported.
-    if (PreviousRecordEvent().AudioFile().WaitingForDisk()) {
-        PreviousRecordEvent().AudioFile().setWaitForDisk(false);
-        PreviousRecordEvent().CloseEvent();
-    }
+    ClosePreviousWaitingForDisk(true);
     TraceLog("Degrade Events", -1);
     relays_[kPrevious] = std::move(relays_[kCurrent]);
     relays_[kCurrent] = std::move(relays_[kNext]);
@@ -325,12 +322,7 @@ void clsLog::StartNextEvent() {
 void clsLog::tmrServerActive_Timer() {
     TraceLogEx("Start tmrServerActive_Timer", 5, trace::Indent);
     const clsDate now = MorvelFunc::dtNow();
-    clsCvLogAudio& held = PreviousRecordEvent().AudioFile();
-    if (PreviousRecordEvent().Enabled && held.WaitingForDisk() && held.WriteWaitingAudio()) {
-        // The closed segment's audio has reached its file now that the disk takes it.
-        PreviousRecordEvent().CloseEvent();
-        ShareWaitingBound();
-    }
+    ClosePreviousWaitingForDisk(false);
     clsCvEvent& next = NextRecordEvent();
     if (next.Enabled && now.IsAtLeast(next.sdPrepare()) && !next.Prepared) {
         double seconds = 0.0;
@@ -354,6 +346,30 @@ void clsLog::tmrServerActive_Timer() {
         }
     }
     TraceLogEx("End tmrServerActive_Timer", 5, trace::Outdent);
+}
+
+void clsLog::ClosePreviousWaitingForDisk(bool lastChance) {
+    clsCvEvent& previous = PreviousRecordEvent();
+    clsCvLogAudio& held = previous.AudioFile();
+    if (!previous.Enabled || !held.WaitingForDisk()) {
+        return;
+    }
+    // A failure here is reported and neither the switch nor the tick stops for it.
+    try {
+        if (lastChance) {
+            held.setWaitForDisk(false);
+        } else if (!held.WriteWaitingAudio()) {
+            return;  // the disk still takes nothing
+        }
+        previous.CloseEvent();
+        ShareWaitingBound();
+    } catch (...) {
+        clsQVErr err;
+        err.LoadFromErr();
+        if (events_ != nullptr) {
+            events_->NonFatalError(err);
+        }
+    }
 }
 
 void clsLog::ShareWaitingBound() {
