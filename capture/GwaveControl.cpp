@@ -1,6 +1,7 @@
 // The shared part of the capture and playback controls.
 #include "capture/GwaveControl.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace corvane {
@@ -52,6 +53,13 @@ bool GwaveControl::IsOwnHeader(const WaveHeader* header) const {
 void GwaveControl::PostDriverMessage(intptr_t device, WaveHeader* header) {
     window_.Post(driverMessage_, static_cast<uintptr_t>(device),
                  reinterpret_cast<intptr_t>(header));
+}
+
+void GwaveControl::HandleWaitingMessages() {
+    // A driver message posts its buffer message, which the next round handles.
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(&window_, 0);
+    }
 }
 
 void GwaveControl::UpdateLevels(int16_t left, int16_t right) {

@@ -53,6 +53,9 @@ class GwaveControl {
 
     // The device's notification, as the driver posts it to the window.
     void PostDriverMessage(intptr_t device, platform::WaveHeader* header);
+    // Handles at once the messages waiting for the window (the buffers the device has returned and
+    // the messages they post in turn).
+    void HandleWaitingMessages();
     // Stores measured levels and raises them when the mode says so: at once when synchronous,
     // else through the window.
     void UpdateLevels(int16_t left, int16_t right);

@@ -187,11 +187,18 @@ int32_t GwaveRecord::StartGlidewave() {
     return 0;
 }
 
-void GwaveRecord::ReleaseDevice() {
+void GwaveRecord::ReleaseDevice(bool handOver) {
     if (!device_) {
         return;
     }
     Step(device_->Stop(), "GlideRecord Stop");
+    if (handOver && device_) {
+        // Everything captured up to the stop: the buffers the stop returned, then what is gathered.
+        HandleWaitingMessages();
+        if (gathered_ > 0) {
+            ReturnAudio();
+        }
+    }
     Step(device_->Reset(), "GlideRecord Reset");
     for (size_t i = 0; i < runBuffers_ && device_; ++i) {
         if ((Header(i).dwFlags & platform::whdr::Prepared) != 0) {
@@ -209,8 +216,13 @@ int32_t GwaveRecord::StopGlidewave() {
     if (status_ == statusTerminated && !device_) {
         return 0;
     }
+    if (status_ == statusPleaseTerminate) {
+        return 0;  // asked again from the last hand-over of the stop under way
+    }
+    // Not from inside a hand-over: its buffer is still the host's.
+    const bool handOver = status_ == statusRunning && returnBuffers_ && !handingOver_;
     status_ = statusPleaseTerminate;
-    ReleaseDevice();
+    ReleaseDevice(handOver);
     ReleaseHeaders(false);
     ReleaseBlock(sample_);
     ClearLevels();
@@ -223,9 +235,21 @@ int32_t GwaveRecord::StopGlidewave() {
     return 0;
 }
 
+void GwaveRecord::HandOverCaptured() {
+    if (status_ != statusRunning || !returnBuffers_ || handingOver_) {
+        return;
+    }
+    HandleWaitingMessages();
+    if (status_ == statusRunning && gathered_ > 0) {
+        ReturnAudio();
+    }
+}
+
 void GwaveRecord::ReturnAudio() {
     if (events_ != nullptr) {
+        handingOver_ = true;
         events_->BufferReceived(sample_.data(), static_cast<int32_t>(gathered_));
+        handingOver_ = false;
     }
     ClearSampleBuffer();
 }
@@ -262,7 +286,7 @@ void GwaveRecord::HandleBuffer(intptr_t device, WaveHeader* returned) {
     }
 
     const size_t n = header.dwBytesRecorded;
-    if (gathered_ + n > sample_.size() || status_ == statusPleaseTerminate) {
+    if (gathered_ + n > sample_.size()) {
         if (returnBuffers_) {
             ReturnAudio();
         } else {
@@ -270,12 +294,16 @@ void GwaveRecord::HandleBuffer(intptr_t device, WaveHeader* returned) {
         }
     }
     // The host may have stopped (or stopped and started) the control inside its events.
-    if (status_ != statusRunning || device != DeviceHandle()) {
+    const bool stopping = status_ == statusPleaseTerminate;
+    if ((status_ != statusRunning && !stopping) || device != DeviceHandle()) {
         return;
     }
     const size_t copied = std::min(n, sample_.size() - gathered_);
     std::memcpy(sample_.data() + gathered_, header.lpData, copied);
     gathered_ += copied;
+    if (stopping) {
+        return;  // gathered for the stop's last hand-over, not queued again
+    }
 
     if (ReportMmError(device_->Prepare(*returned), reportErrors_, "GlideRecord Re-Prepare") != 0 ||
         ReportMmError(device_->AddBuffer(*returned), reportErrors_, "GlideRecord Re-Add Buffer") !=

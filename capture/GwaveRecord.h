@@ -57,7 +57,11 @@ class GwaveRecord : public GwaveControl, private platform::WaveListener {
     void setRecordVolume(float /*value*/) {}
 
     int32_t StartGlidewave();
+    // Stops capture; what was captured up to the stop is handed over first (when buffers are
+    // returned at all).
     int32_t StopGlidewave();
+    // Hands over at once what has been captured so far, while capture goes on.
+    void HandOverCaptured();
     void ClearSampleBuffer() { gathered_ = 0; }
     void ReturnAudio();
     bool LoadAudioEngine();
@@ -71,7 +75,7 @@ class GwaveRecord : public GwaveControl, private platform::WaveListener {
     void RaisePlayerError(int32_t code) override;
 
     bool AllocateRun();
-    void ReleaseDevice();
+    void ReleaseDevice(bool handOver = false);
     intptr_t DeviceHandle() const { return device_ ? device_->Handle() : 0; }
 
     GwaveRecordEvents* events_;
@@ -89,6 +93,7 @@ class GwaveRecord : public GwaveControl, private platform::WaveListener {
     std::unique_ptr<platform::WaveInDevice> device_;
     std::vector<uint8_t> sample_;
     size_t gathered_ = 0;
+    bool handingOver_ = false;  // inside BufferReceived
 };
 
 }  // namespace corvane

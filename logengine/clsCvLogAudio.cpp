@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -40,6 +41,29 @@ const std::string kOpenRead = "clsCvLogAudio.OpenReadFile";
 const std::string kWriteData = "clsCvLogAudio.WriteAudioData";
 const std::string kClose = "clsCvLogAudio.CloseAudioFile";
 const std::string kNoWaveInfo = "Failed to Get Wave information";
+// Audio a log keeps in memory while the disk takes nothing.
+constexpr double kWaitBoundSecs = 60.0;
+
+// The samples of one block of a block codec; 0 for other formats.
+uint32_t SamplesPerBlock(std::span<const uint8_t> block, const WaveFormatEx& header) {
+    const bool blockCodec = header.wFormatTag == platform::wavetag::ImaAdpcm ||
+                            header.wFormatTag == platform::wavetag::MsAdpcm ||
+                            header.wFormatTag == platform::wavetag::Gsm610;
+    if (!blockCodec || header.cbSize < 2 || block.size() < platform::kWaveFormatHeaderSize + 2) {
+        return 0;
+    }
+    return platform::GetLE16(&block[platform::kWaveFormatHeaderSize]);
+}
+
+bool IsMpeg(uint16_t tag) {
+    return tag == platform::wavetag::MpegLayer3 || tag == platform::wavetag::MpegLayer2;
+}
+
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    return text;
+}
 
 bool FormatsDiffer(const WaveFormatEx& a, const WaveFormatEx& b) {
     return a.wFormatTag != b.wFormatTag || a.nChannels != b.nChannels ||
@@ -282,6 +306,12 @@ int32_t clsCvLogAudio::OpenWriteFile(const std::string& path) {
     mode_ = Mode::Writing;
     dataSize_ = 0;
     pcmBytesEncoded_ = 0;
+    waitForDisk_ = false;
+    waitingElsewhere_ = 0.0;
+    droppedBytes_ = 0;
+    droppedInFile_ = 0;
+    boundReported_ = false;
+    paddedFrames_ = 0;
 
     const auto fail = [this](int32_t number, const std::string& description, int32_t rc) {
         Report(number, kOpenWrite, description);
@@ -575,6 +605,11 @@ void clsCvLogAudio::AllocBuffers() {
         RaiseError(kAllocError, "clsLog.AllocBuffer", "Couldn't allocate record buffer");
     }
     buffersAllocated_ = true;
+    pieceEnds_.clear();
+    FixPieceLimit();
+}
+
+void clsCvLogAudio::FixPieceLimit() {
     // The most one conversion call takes: what every stream of the chain accepts.
     pieceLimit_ = static_cast<int32_t>(tempBuffer_.size());
     if (FormatsDiffer(wfxRecord_, wfxWrite_) && IsOpen(ConvertRecordToWriteAudio)) {
@@ -588,6 +623,7 @@ void clsCvLogAudio::AllocBuffers() {
 
 void clsCvLogAudio::FreeBuffers() {
     recordBuffer_ = {};
+    pieceEnds_ = {};
     buffersAllocated_ = false;
     if (pendingBufLenSecs_ >= 0.0) {
         bufLenSecs_ = pendingBufLenSecs_;
@@ -608,23 +644,116 @@ int32_t clsCvLogAudio::QueryState() {
     return 0;
 }
 
+bool clsCvLogAudio::WriteWaiting(int32_t& written) {
+    if (recordBuffer_.empty()) {
+        return true;
+    }
+    const int64_t before = file_->Position();
+    const auto count = static_cast<int32_t>(recordBuffer_.size());
+    if (file_->Write(recordBuffer_.data(), count) == count) {
+        written += count;
+        recordBuffer_.clear();
+        pieceEnds_.clear();
+        return true;
+    }
+    // Only whole sample frames or codec blocks stay in the file (MPEG frames, of no fixed size,
+    // end where a converted piece ends): a torn one is cut off again and waits with the rest.
+    const auto done = static_cast<size_t>(std::max<int64_t>(file_->Position() - before, 0));
+    size_t kept = done;
+    if (IsMpeg(wfxWrite_.wFormatTag)) {
+        const auto whole = std::upper_bound(pieceEnds_.begin(), pieceEnds_.end(), done);
+        kept = whole == pieceEnds_.begin() ? 0 : *(whole - 1);
+    } else if (wfxWrite_.nBlockAlign > 1) {
+        kept = done / wfxWrite_.nBlockAlign * wfxWrite_.nBlockAlign;
+    }
+    if (kept < done) {
+        if (::ftruncate(file_->fd(), before + static_cast<int64_t>(kept)) != 0) {
+            TraceLog("WriteAudioData: a torn piece could not be cut off the file", 1);
+        }
+        file_->Seek(before + static_cast<int64_t>(kept), riff::SeekOrigin::Begin);
+    }
+    recordBuffer_.erase(recordBuffer_.begin(),
+                        recordBuffer_.begin() + static_cast<std::ptrdiff_t>(kept));
+    pieceEnds_.erase(pieceEnds_.begin(),
+                     std::upper_bound(pieceEnds_.begin(), pieceEnds_.end(), kept));
+    for (size_t& end : pieceEnds_) {
+        end -= kept;
+    }
+    written += static_cast<int32_t>(kept);
+    return false;
+}
+
+size_t clsCvLogAudio::WaitingLimit() const {
+    const double share = std::max(kWaitBoundSecs - waitingElsewhere_, 0.0);
+    const double bytes = share * wfxWrite_.nAvgBytesPerSec;
+    const size_t normal = static_cast<size_t>(std::max(totalRecordBufferLength_, 0)) * 2;
+    return std::max(normal, static_cast<size_t>(bytes));
+}
+
+double clsCvLogAudio::SecondsWaiting() const {
+    if (wfxWrite_.nAvgBytesPerSec == 0) {
+        return 0.0;
+    }
+    return static_cast<double>(recordBuffer_.size()) / wfxWrite_.nAvgBytesPerSec;
+}
+
+bool clsCvLogAudio::WaitingForDisk() const {
+    return mode_ == Mode::Writing && waitForDisk_ && !recordBuffer_.empty();
+}
+
+bool clsCvLogAudio::WriteWaitingAudio() {
+    if (mode_ != Mode::Writing || QueryState() != 0) {
+        return false;
+    }
+    int32_t written = 0;
+    return WriteWaiting(written);
+}
+
+void clsCvLogAudio::DropNewAudio(int32_t n) {
+    droppedBytes_ += static_cast<uint64_t>(n);
+    droppedInFile_ += static_cast<uint64_t>(n);
+    if (!boundReported_) {
+        boundReported_ = true;
+        Report(kWriteError, kWriteData,
+               "More than " + SecondsText(kWaitBoundSecs) +
+                   " seconds of audio wait for the disk: newer audio is dropped until it can be "
+                   "written:" +
+                   kCrLf + recordedFileName_);
+    }
+}
+
+void clsCvLogAudio::DropWaiting() {
+    droppedBytes_ += recordBuffer_.size();
+    droppedInFile_ += recordBuffer_.size();
+    recordBuffer_.clear();
+    pieceEnds_.clear();
+    paddedFrames_ = 0;  // the padded last block was among them
+}
+
+void clsCvLogAudio::ReportDropped(const std::string& source) {
+    if (droppedBytes_ == 0 || wfxWrite_.nAvgBytesPerSec == 0) {
+        return;
+    }
+    const double seconds = static_cast<double>(droppedBytes_) / wfxWrite_.nAvgBytesPerSec;
+    droppedBytes_ = 0;
+    boundReported_ = false;
+    Report(kWriteError, source,
+           SecondsText(seconds) + " seconds of audio could not be written and were dropped:" +
+               kCrLf + recordedFileName_);
+}
+
 int32_t clsCvLogAudio::FlushRecordBuffer(int32_t& written) {
     if (const int32_t rc = QueryState()) {
         Report(0, kWriteData, kNoWaveInfo);
         return rc;
     }
-    const int64_t before = file_->Position();
-    const int32_t count = static_cast<int32_t>(recordBuffer_.size());
-    const int32_t rc = file_->Write(recordBuffer_.data(), count);
-    const auto done = static_cast<int32_t>(file_->Position() - before);
-    recordBuffer_.erase(recordBuffer_.begin(), recordBuffer_.begin() + done);
-    written += done;
-    if (rc != count) {
+    if (!WriteWaiting(written)) {
         // Kept for the next attempt: the bytes that did not reach the disk stay buffered.
         Report(kWriteError, kWriteData, "Failed to write data");
         return 0;
     }
     Succeeded();
+    ReportDropped(kWriteData);
     if (const int32_t state = QueryState()) {
         Report(0, kWriteData, kNoWaveInfo);
         return state;
@@ -637,27 +766,23 @@ int32_t clsCvLogAudio::BufferConverted(const uint8_t* data, int32_t n, int32_t& 
         return 0;
     }
     const size_t current = recordBuffer_.size();
-    if (current + static_cast<size_t>(n) > static_cast<size_t>(totalRecordBufferLength_)) {
+    if (current > 0 &&
+        current + static_cast<size_t>(n) > static_cast<size_t>(totalRecordBufferLength_)) {
         if (const int32_t rc = FlushRecordBuffer(written)) {
             return rc;  // these bytes are lost; what was buffered stays
         }
     }
-    const size_t room = recordBuffer_.capacity() - recordBuffer_.size();
-    if (static_cast<size_t>(n) <= room) {
-        recordBuffer_.insert(recordBuffer_.end(), data, data + n);
+    if (!recordBuffer_.empty() && recordBuffer_.size() + static_cast<size_t>(n) > WaitingLimit()) {
+        DropNewAudio(n);
         return 0;
     }
-    if (!recordBuffer_.empty()) {
-        Report(kWriteError, kWriteData, "Failed to write data");
-        return 0;  // the disk takes nothing and the buffer is full
+    try {
+        recordBuffer_.insert(recordBuffer_.end(), data, data + n);
+    } catch (const std::bad_alloc&) {
+        DropNewAudio(n);
+        return 0;
     }
-    // More than the buffer holds at once: straight to the file.
-    const int64_t before = file_->Position();
-    const int32_t rc = file_->Write(data, n);
-    written += static_cast<int32_t>(file_->Position() - before);
-    if (rc != n) {
-        Report(kWriteError, kWriteData, "Failed to write data");
-    }
+    pieceEnds_.push_back(recordBuffer_.size());
     return 0;
 }
 
@@ -739,6 +864,11 @@ int32_t clsCvLogAudio::DrainStreams() {
         }
     }
     // The codec's last block, padded with silence, and whatever it still holds.
+    const uint32_t perBlock = SamplesPerBlock(WriteFormatBlock(), wfxWrite_);
+    const uint32_t frameBytes = std::max<uint16_t>(wfxWritePcm_.nBlockAlign, 1);
+    const uint32_t tailFrames = static_cast<uint32_t>(CompressWriteAudio.BufferUsed) / frameBytes;
+    paddedFrames_ =
+        perBlock > 0 && tailFrames % perBlock != 0 ? perBlock - tailFrames % perBlock : 0;
     std::vector<uint8_t> last;
     if (const int32_t rc = CloseConversionStream(CompressWriteAudio, last)) {
         Report(rc, kClose, MMText(rc));
@@ -746,11 +876,46 @@ int32_t clsCvLogAudio::DrainStreams() {
     return BufferConverted(last.data(), static_cast<int32_t>(last.size()), written);
 }
 
+void clsCvLogAudio::ContinueIn(clsCvLogAudio& next) {
+    if (mode_ != Mode::Writing) {
+        return;
+    }
+    waitForDisk_ = true;
+    const bool untouched = next.mode_ == Mode::Writing && next.file_ &&
+                           next.file_->Position() == next.dataChunk_.dwDataOffset &&
+                           next.recordBuffer_.empty() && next.pcmBytesEncoded_ == 0;
+    if (!untouched || !IsOpen(CompressWriteAudio) || next.recordFormat_ != recordFormat_ ||
+        !std::ranges::equal(next.WriteFormatBlock(), WriteFormatBlock())) {
+        return;  // this file ends its stream: its last block is completed at its close
+    }
+    // The next file's own streams have converted nothing: they give way to this file's.
+    std::swap(ConvertRecordToWriteAudio, next.ConvertRecordToWriteAudio);
+    std::swap(CompressWriteAudio, next.CompressWriteAudio);
+    CloseConversionStream(ConvertRecordToWriteAudio);
+    CloseConversionStream(CompressWriteAudio);
+    next.FixPieceLimit();
+}
+
 uint32_t clsCvLogAudio::SampleCount() const {
-    if (wfxWrite_.wFormatTag == platform::wavetag::MpegLayer3) {
-        // The frames given to the encoder: a byte rate cannot give it for MPEG.
+    if (IsMpeg(wfxWrite_.wFormatTag)) {
+        // The frames given to the encoder while this file recorded: a byte rate cannot give it
+        // for MPEG. Audio dropped for a full disk is taken off at the byte rate.
         const uint32_t frameBytes = std::max<uint16_t>(wfxWritePcm_.nBlockAlign, 1);
-        return static_cast<uint32_t>(pcmBytesEncoded_ / frameBytes);
+        const double dropped =
+            wfxWrite_.nAvgBytesPerSec == 0
+                ? 0.0
+                : RoundHalfEven(static_cast<double>(droppedInFile_) / wfxWrite_.nAvgBytesPerSec *
+                                wfxWrite_.nSamplesPerSec);
+        const double frames = static_cast<double>(pcmBytesEncoded_ / frameBytes) - dropped;
+        return static_cast<uint32_t>(std::clamp(frames, 0.0, 4294967295.0));
+    }
+    const uint32_t perBlock = SamplesPerBlock(WriteFormatBlock(), wfxWrite_);
+    if (perBlock > 0 && wfxWrite_.nBlockAlign > 0) {
+        // The samples of the whole blocks in the file, less the silence that completed the last.
+        const uint64_t blocks = static_cast<uint32_t>(dataSize_) / wfxWrite_.nBlockAlign;
+        const uint64_t samples = blocks * perBlock;
+        return static_cast<uint32_t>(
+            std::min<uint64_t>(samples - std::min<uint64_t>(samples, paddedFrames_), UINT32_MAX));
     }
     if (wfxWrite_.nAvgBytesPerSec == 0) {
         return 0;
@@ -865,16 +1030,20 @@ int32_t clsCvLogAudio::CloseWriting() {
         Report(0, kClose, kNoWaveInfo);
         return rc;
     }
-    if (!recordBuffer_.empty()) {
-        const auto count = static_cast<int32_t>(recordBuffer_.size());
-        if (file_->Write(recordBuffer_.data(), count) != count) {
-            Report(0, kClose, kNoWaveInfo);
-        } else if (const int32_t rc = QueryState()) {
+    int32_t written = 0;
+    if (!WriteWaiting(written)) {
+        Report(0, kClose, kNoWaveInfo);
+        if (waitForDisk_ && !destroying_) {
+            return mmr::CannotWrite;  // stays open with its audio until the disk takes it
+        }
+        DropWaiting();
+    } else if (written > 0) {
+        if (const int32_t rc = QueryState()) {
             Report(0, kClose, kNoWaveInfo);
             return rc;
         }
     }
-    recordBuffer_.clear();
+    ReportDropped(kClose);
     if (const int32_t rc = QueryState()) {
         Report(0, kClose, "Unable to get wave information");
         return rc;

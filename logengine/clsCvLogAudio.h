@@ -91,8 +91,25 @@ class clsCvLogAudio {
     // Writing: converts what the codecs still hold (padded with silence to a whole block), writes
     // it and the buffer, completes the header and renames the temporary file to the WAV name (an
     // empty segment leaves no file). Reading: closes the file and changes nothing. 0 or the
-    // failing code; a failure is reported.
+    // failing code; a failure is reported. A writer that waits for the disk (setWaitForDisk) and
+    // cannot write its buffered audio stays open with it and gives the code; a later call tries
+    // again. One that does not wait drops what cannot be written and reports how much.
     int32_t CloseAudioFile();
+
+    // At a segment switch: the conversion streams, with the samples they still hold, go on in
+    // `next` (opened for the following segment in the same formats, no audio taken yet), so that
+    // the two files join sample for sample; and this file's close waits for the disk.
+    void ContinueIn(clsCvLogAudio& next);
+    void setWaitForDisk(bool wait) { waitForDisk_ = wait; }
+    // Open, waiting for the disk to take the audio buffered for it.
+    bool WaitingForDisk() const;
+    // Tries to write the audio buffered for the disk: true when none waits any more.
+    bool WriteWaitingAudio();
+    // Seconds of audio buffered for the disk.
+    double SecondsWaiting() const;
+    // Seconds that other files of the log hold for the disk: they count against this file's
+    // share of the bound of audio held in memory.
+    void setSecondsWaitingElsewhere(double seconds) { waitingElsewhere_ = seconds; }
 
     // Up to buffer.size() bytes from the current position: the count read, 0 at the end of the
     // file or with no file open, -1 on a read error.
@@ -137,6 +154,12 @@ class clsCvLogAudio {
     int32_t ConvertPiece(std::span<const uint8_t> piece);
     int32_t BufferConverted(const uint8_t* data, int32_t n, int32_t& written);
     int32_t FlushRecordBuffer(int32_t& written);
+    bool WriteWaiting(int32_t& written);
+    size_t WaitingLimit() const;
+    void DropNewAudio(int32_t n);
+    void DropWaiting();
+    void ReportDropped(const std::string& source);
+    void FixPieceLimit();
     int32_t DrainStreams();
     int32_t CloseWriting();
     int32_t FinishHeader();
@@ -196,6 +219,13 @@ class clsCvLogAudio {
     int32_t pieceLimit_ = 0;             // the most bytes one conversion call takes
     std::vector<uint8_t> archiveCarry_;  // archive output that did not fit the caller's buffer
     uint64_t pcmBytesEncoded_ = 0;       // PCM given to the encoder: an MPEG file's sample count
+    std::vector<size_t> pieceEnds_;      // where each converted piece ends in the record buffer
+    bool waitForDisk_ = false;
+    double waitingElsewhere_ = 0.0;
+    uint64_t droppedBytes_ = 0;   // dropped since the last report
+    uint64_t droppedInFile_ = 0;  // dropped from this file in all
+    bool boundReported_ = false;  // the bound was passed and said so
+    uint32_t paddedFrames_ = 0;   // silence that completed the codec's last block
     clsQVErr error_;
     std::string lastReport_;
 };

@@ -277,6 +277,11 @@ class clsLog {
     void AttachFormat(int16_t index);
     void AttachStream();
     std::unique_ptr<clsCvEvent> NewRecordEvent();
+    // The audio the previous segment holds for the disk counts against the current one's share.
+    void ShareWaitingBound();
+    // Closes the previous segment's file once the disk has taken the audio it holds for it, or
+    // as the last chance (the segment leaves), dropping what still cannot be written.
+    void ClosePreviousWaitingForDisk(bool lastChance);
     void StartNextEvent();
     void EndOpenMarksOfHour();
     void ResetSilenceState();

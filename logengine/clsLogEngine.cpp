@@ -184,6 +184,7 @@ void clsLog::StopLogging() {
     for (int r : {kPrevious, kCurrent, kNext}) {
         step([&] {
             if (roles_[r]->Prepared && roles_[r]->Enabled) {
+                roles_[r]->AudioFile().setWaitForDisk(false);  // the last chance to write
                 roles_[r]->CloseEvent();
             }
         });
@@ -265,6 +266,9 @@ void clsLog::BufferReceived(uint8_t* ptrBuffer, int32_t BufferSize) {
 
 void clsLog::StartNextEvent() {
     TraceLogEx("Start StartNextEvent", 5, trace::Indent);
+    // The segment before the previous one leaves now: what it still holds for the disk is written
+    // or, past the bound of audio kept, dropped and reported.
+    ClosePreviousWaitingForDisk(true);
     TraceLog("Degrade Events", -1);
     relays_[kPrevious] = std::move(relays_[kCurrent]);
     relays_[kCurrent] = std::move(relays_[kNext]);
@@ -278,9 +282,12 @@ void clsLog::StartNextEvent() {
     released.reset();
 
     TraceLog("Close Previous Event", -1);
+    // The codec and resampler go on in the new file, so the two files join sample for sample.
+    PreviousRecordEvent().AudioFile().ContinueIn(CurrentRecordEvent().AudioFile());
     if (PreviousRecordEvent().Enabled) {
         PreviousRecordEvent().CloseEvent();
     }
+    ShareWaitingBound();
 
     if (CurrentRecordEvent().LogInf().SegmentNo == 1 || haveRunLog_ < 2) {
         TraceLog("Tidy up System Marks at end of Hour", -1);
@@ -296,7 +303,10 @@ void clsLog::StartNextEvent() {
     TraceLog("Get Next Event based on CurrentRecordEvent.sdStart = " +
                  start.Format("dd/mm/yyyy hh:nn:ss", dtrRoundNormal),
              -1);
-    NextRecordEvent().GetNextEvent(start);
+    // After a switch held back for long (a next file that could not be opened for minutes) the
+    // next segment follows the clock instead of segments that have passed already.
+    const clsDate now = MorvelFunc::dtNow();
+    NextRecordEvent().GetNextEvent(now.IsAtLeast(start) ? now : start);
     NextRecordEvent().Prepared = false;
     NextRecordEvent().Enabled = true;
 
@@ -338,6 +348,7 @@ void clsLog::tmrServerActive_Timer() {
     TraceLogEx("Start tmrServerActive_Timer", 5, trace::Indent);
     NameUnnamedSegments();
     const clsDate now = MorvelFunc::dtNow();
+    ClosePreviousWaitingForDisk(false);
     clsCvEvent& next = NextRecordEvent();
     if (next.Enabled && now.IsAtLeast(next.sdPrepare()) && !next.Prepared) {
         double seconds = 0.0;
@@ -361,6 +372,35 @@ void clsLog::tmrServerActive_Timer() {
         }
     }
     TraceLogEx("End tmrServerActive_Timer", 5, trace::Outdent);
+}
+
+void clsLog::ClosePreviousWaitingForDisk(bool lastChance) {
+    clsCvEvent& previous = PreviousRecordEvent();
+    clsCvLogAudio& held = previous.AudioFile();
+    if (!previous.Enabled || !held.WaitingForDisk()) {
+        return;
+    }
+    // A failure here is reported and neither the switch nor the tick stops for it.
+    try {
+        if (lastChance) {
+            held.setWaitForDisk(false);
+        } else if (!held.WriteWaitingAudio()) {
+            return;  // the disk still takes nothing
+        }
+        previous.CloseEvent();
+        ShareWaitingBound();
+    } catch (...) {
+        clsQVErr err;
+        err.LoadFromErr();
+        if (events_ != nullptr) {
+            events_->NonFatalError(err);
+        }
+    }
+}
+
+void clsLog::ShareWaitingBound() {
+    CurrentRecordEvent().AudioFile().setSecondsWaitingElsewhere(
+        PreviousRecordEvent().AudioFile().SecondsWaiting());
 }
 
 void clsLog::AllocBuffers() {

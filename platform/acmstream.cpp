@@ -229,6 +229,10 @@ int32_t Stream::Impl::OpenEncode() {
     if (IsMpeg(d.wFormatTag)) {
         codec->bit_rate = dst.bitrate;
     }
+    if (d.wFormatTag == wavetag::MpegLayer3) {
+        // Every frame stands alone (no bit reservoir), so a file cut between two frames decodes.
+        av_dict_set(&options, "reservoir", "0", 0);
+    }
     if (d.wFormatTag == wavetag::Gsm610) {
         codec->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;  // rates other than 8000 Hz
     }

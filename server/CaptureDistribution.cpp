@@ -188,6 +188,10 @@ void CaptureDistribution::UnRegisterLog(int16_t iLogNum) {
     entry = -1;
     for (int16_t other : logDevices_) {
         if (other == device) {
+            // The leaving log still takes what was captured up to now; capture goes on.
+            if (GwaveRecord* control = Control(device)) {
+                control->HandOverCaptured();
+            }
             return;
         }
     }

@@ -2,6 +2,8 @@
 // stop through the fake back-end, and capture through ALSA's file plug-in.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "capture/GwaveRecord.h"
 #include "common/RegistryHelpers.h"
 #include "platform/clock.h"
@@ -27,9 +29,13 @@ struct RecordEvents : GwaveRecordEvents {
     std::vector<size_t> queuedAtHandover;
     FakeWaveBackend* backend = nullptr;
     int16_t overrideLeft = -1;
+    std::function<void()> onHandOver;  // runs inside each hand-over
 
     void BufferReceived(const uint8_t* ptrBuffer, int32_t BufferSize) override {
         handovers.emplace_back(ptrBuffer, ptrBuffer + BufferSize);
+        if (onHandOver) {
+            onHandOver();
+        }
         order.push_back("BufferReceived " + std::to_string(BufferSize));
         if (backend != nullptr && backend->in() != nullptr) {
             queuedAtHandover.push_back(backend->in()->Queued());
@@ -439,27 +445,80 @@ TEST_F(RecordTest, FailedRequeueStopsGatheringForTheRun) {
     EXPECT_EQ(record->Status(), statusTerminated);
 }
 
-TEST_F(RecordTest, StopDropsThePartBatchAndReleasesEverything) {
+TEST_F(RecordTest, StopHandsOverWhatWasCapturedAndReleasesEverything) {
     Geometry(100, 3);
     Start();
     EXPECT_EQ(record->StartGlidewave(), 0);  // running: nothing happens
     EXPECT_EQ(backend.opens.size(), 1u);
     Return(std::vector<uint8_t>(100, 1));
     Return(std::vector<uint8_t>(100, 2));
+    ASSERT_TRUE(backend.in()->Fill(std::vector<uint8_t>(100, 3)));  // returned, not yet handled
     backend.calls.clear();
     events.order.clear();
     EXPECT_EQ(record->StopGlidewave(), 0);
-    EXPECT_EQ(events.order, std::vector<std::string>{"Stopped"});
+    // The part batch and the buffer still on its way go to the host before the device closes.
+    EXPECT_EQ(events.order, (std::vector<std::string>{"BufferReceived 300", "Stopped"}));
+    ASSERT_EQ(events.handovers.size(), 1u);
+    std::vector<uint8_t> expected(100, 1);
+    expected.insert(expected.end(), 100, 2);
+    expected.insert(expected.end(), 100, 3);
+    EXPECT_EQ(events.handovers[0], expected);
     EXPECT_EQ(backend.calls,
               (std::vector<std::string>{"in.Stop", "in.Reset", "in.Unprepare 1", "in.Unprepare 2",
                                         "in.Unprepare 3", "in.Close"}));
     EXPECT_EQ(record->Status(), statusTerminated);
     EXPECT_EQ(record->MilliSecondsRecorded(), 0);
     Settle();  // the buffers the reset returned are ignored
-    EXPECT_TRUE(events.handovers.empty());
+    EXPECT_EQ(events.handovers.size(), 1u);
     events.order.clear();
     EXPECT_EQ(record->StopGlidewave(), 0);
     EXPECT_TRUE(events.order.empty());
+}
+
+TEST_F(RecordTest, AHandOverNowGivesWhatIsGatheredAndCaptureGoesOn) {
+    Geometry(100, 3);
+    Start();
+    record->HandOverCaptured();  // nothing gathered: nothing handed over
+    EXPECT_TRUE(events.handovers.empty());
+    Return(std::vector<uint8_t>(100, 1));
+    ASSERT_TRUE(backend.in()->Fill(std::vector<uint8_t>(100, 2)));
+    record->HandOverCaptured();
+    ASSERT_EQ(events.handovers.size(), 1u);
+    std::vector<uint8_t> expected(100, 1);
+    expected.insert(expected.end(), 100, 2);
+    EXPECT_EQ(events.handovers[0], expected);
+    EXPECT_EQ(record->Status(), statusRunning);
+    EXPECT_EQ(backend.in()->Queued(), 3u);  // both buffers queued again
+    for (uint8_t i = 3; i <= 6; ++i) {
+        Return(std::vector<uint8_t>(100, i));
+    }
+    ASSERT_EQ(events.handovers.size(), 2u);
+    EXPECT_EQ(events.handovers[1].size(), 300u);
+    EXPECT_EQ(events.handovers[1].front(), 3);
+}
+
+TEST_F(RecordTest, AStopFromInsideAHandOverHandsNothingOverTwice) {
+    Geometry(100, 2);
+    Start();
+    Return(std::vector<uint8_t>(100, 1));
+    Return(std::vector<uint8_t>(100, 2));
+    ASSERT_TRUE(backend.in()->Fill(std::vector<uint8_t>(100, 3)));  // waits behind the stop
+    events.onHandOver = [this] { record->StopGlidewave(); };
+    Return(std::vector<uint8_t>(100, 4));  // hands over 1 and 2; the host stops inside
+    ASSERT_EQ(events.handovers.size(), 1u);
+    std::vector<uint8_t> expected(100, 1);
+    expected.insert(expected.end(), 100, 2);
+    EXPECT_EQ(events.handovers[0], expected);
+    EXPECT_EQ(record->Status(), statusTerminated);
+}
+
+TEST_F(RecordTest, AStopWithoutReturnedBuffersHandsNothingOver) {
+    Geometry(100, 3);
+    record->setReturnBuffers(false);
+    Start();
+    Return(std::vector<uint8_t>(100, 1));
+    EXPECT_EQ(record->StopGlidewave(), 0);
+    EXPECT_TRUE(events.handovers.empty());
 }
 
 TEST_F(RecordTest, BuffersAnEarlierRunReturnedAreNotQueuedTwice) {
@@ -478,12 +537,14 @@ TEST_F(RecordTest, BuffersAnEarlierRunReturnedAreNotQueuedTwice) {
     for (uint8_t i = 1; i <= 5; ++i) {
         Return(std::vector<uint8_t>(100, i));
     }
-    ASSERT_EQ(events.handovers.size(), 1u);
+    // The first run's stop handed over its buffer; the second run's audio follows alone.
+    ASSERT_EQ(events.handovers.size(), 2u);
+    EXPECT_EQ(events.handovers[0], std::vector<uint8_t>(100, 9));
     std::vector<uint8_t> expected;
     for (uint8_t i = 1; i <= 4; ++i) {
         expected.insert(expected.end(), 100, i);
     }
-    EXPECT_EQ(events.handovers[0], expected);
+    EXPECT_EQ(events.handovers[1], expected);
     EXPECT_TRUE(events.errors.empty());
 }
 
@@ -500,6 +561,7 @@ TEST_F(RecordTest, ABufferHandledDuringTheStopHandsOverWhatWasGathered) {
     ASSERT_EQ(events.handovers.size(), 1u);
     std::vector<uint8_t> expected(100, 1);
     expected.insert(expected.end(), 100, 2);
+    expected.insert(expected.end(), 100, 3);
     EXPECT_EQ(events.handovers[0], expected);
     EXPECT_EQ(record->Status(), statusTerminated);
     EXPECT_EQ(backend.in(), nullptr);
@@ -586,8 +648,8 @@ TEST(RecordTestSignal, ToneFromTheDeviceListIsPacedByTheClock) {
         record.StopGlidewave();
     }
     platform::RegDeleteValue(key, "WaveInDevices");
-    // 20 buffers came back: four hand-overs of four, the last four still gathered.
-    EXPECT_EQ(events.audio, test::ToneBytes(0, 16 * 400, 1000, 8000));
+    // 20 buffers came back: four hand-overs of four, and the last four at the stop.
+    EXPECT_EQ(events.audio, test::ToneBytes(0, 20 * 400, 1000, 8000));
     EXPECT_TRUE(events.errors.empty());
     EXPECT_TRUE(boxes.boxes().empty());
 }

@@ -137,9 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 8-bit PCM of an odd number of frames: the true size, then a pad byte.
         LayoutCase{"odd_data", Pcm16(8000, 1), test::Pcm8(8000, 1), test::TonePcm16(8000, 1, 1001),
                    38, 1001, 1001, 1001},
-        // IMA ADPCM (cbSize 2): 5000 samples make five blocks of 1017, the last one padded.
+        // IMA ADPCM (cbSize 2): 5000 samples make five blocks of 1017, the last one padded;
+        // the fact chunk counts the 5000 encoded, not the padding.
         LayoutCase{"ima_adpcm", Pcm16(22050, 1), CodecFormat(17, 1, 22050), kTone22k, 40, 2560,
-                   5085, 5000}),
+                   5000, 5000}),
     [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SegmentFile, PcmAudioReachesTheFileUnchanged) {
@@ -310,13 +311,14 @@ TEST_F(SegmentFile, AudioThatAFullDiskRefusesStaysBufferedAndIsWrittenOnceThereI
         return std::span<const uint8_t>(audio).subspan(n * 400, 400);
     };
     {
-        test::FileSizeLimit full(58 + 500);
+        test::FileSizeLimit full(58 + 501);  // room for half a frame more
         ASSERT_TRUE(full.ok());
         writer.WriteAudioData(piece(0));
         writer.WriteAudioData(piece(1));
-        writer.WriteAudioData(piece(2));  // the flush of 800 bytes finds room for 500
+        writer.WriteAudioData(piece(2));  // the flush of 800 bytes finds room for 501
         ASSERT_EQ(owner.reports.size(), 1u);
         EXPECT_EQ(owner.reports[0].Description, "Failed to write data");
+        // Only whole frames stay in the file; the torn one waits with the rest.
         EXPECT_EQ(test::FileBytes(writer.RecordedFileName()).size(), 58u + 500u);
         full.Lift();
         writer.WriteAudioData(piece(3));

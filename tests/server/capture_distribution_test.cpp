@@ -243,6 +243,35 @@ TEST_F(DistributionTest, ADeviceIsCapturedWhileAnyRegisteredLogUsesIt) {
     EXPECT_EQ(distribution.Control(2)->Status(), statusTerminated);
 }
 
+TEST_F(DistributionTest, ALogThatLeavesItsDeviceTakesWhatWasCapturedUpToThen) {
+    SetUpDefaults(0.01f, 3);
+    FakeLog a(1), b(1);
+    Add(1, a);
+    Add(2, b);
+    distribution.RegisterLog(1, 1);
+    distribution.RegisterLog(2, 1);
+    // One buffer gathered, one returned whose message still waits.
+    const std::vector<uint8_t> first = test::SequenceAudio(0, 441, 2);
+    const std::vector<uint8_t> second = test::SequenceAudio(441, 441, 2);
+    ASSERT_TRUE(wave.in()->Fill(first));
+    ASSERT_TRUE(test::WaitFor([&] { return wave.in()->Queued() == 3; }, 5000));
+    ASSERT_TRUE(wave.in()->Fill(second));
+    distribution.UnRegisterLog(1);
+    std::vector<uint8_t> both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    ASSERT_EQ(a.received.size(), 1u);
+    EXPECT_EQ(a.received[0], both);
+    ASSERT_EQ(b.received.size(), 1u);  // the other log's capture goes on without a gap
+    EXPECT_EQ(distribution.Control(1)->Status(), statusRunning);
+    // The last log's stop hands over the rest before the device closes.
+    const std::vector<uint8_t> third = test::SequenceAudio(882, 441, 2);
+    ASSERT_TRUE(wave.in()->Fill(third));
+    distribution.UnRegisterLog(2);
+    ASSERT_EQ(b.received.size(), 2u);
+    EXPECT_EQ(b.received[1], third);
+    EXPECT_EQ(distribution.Control(1)->Status(), statusTerminated);
+}
+
 TEST_F(DistributionTest, StoppingTheCaptureEndsEveryDeviceBeforeItsBufferIsFreed) {
     SetUpDefaults();
     FakeLog a(1), b(2);

@@ -1,0 +1,408 @@
+// A log's segments laid end to end are what was captured: a tone recorded through several segment
+// switches in each codec, every file decoded on its own by an independent decoder (libsndfile,
+// the ffmpeg command line for MPEG Layer-3), joined and compared with the tone; and what a full
+// disk holds back reaches its own file across a switch.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <cmath>
+#include <filesystem>
+
+#include "enginefixture.h"
+#include "logengine/clsCvEvent.h"
+#include "tests/support/filesizelimit.h"
+
+namespace corvane {
+namespace {
+
+using test::DayTime;
+using test::kDay;
+
+constexpr int kCaptureRate = 44100;
+constexpr double kAmplitude = 12000.0;
+
+// Frame `frame` of the tone at `rate`, the same on every channel: 440 Hz swinging 200 Hz up and
+// down every 7 seconds, so that no stretch of it repeats a period later and a shift shows.
+double Tone(double frame, int rate) {
+    const double t = frame / rate;
+    const double phase = 440.0 * t - 200.0 * 7.0 / (2.0 * M_PI) * std::cos(2.0 * M_PI * t / 7.0);
+    return kAmplitude * std::sin(2.0 * M_PI * phase);
+}
+
+std::vector<uint8_t> ToneFrames(uint64_t first, size_t frames, int channels) {
+    std::vector<uint8_t> out(frames * static_cast<size_t>(channels) * 2);
+    for (size_t i = 0; i < frames; ++i) {
+        const auto v =
+            static_cast<int16_t>(std::lround(Tone(static_cast<double>(first + i), kCaptureRate)));
+        for (int c = 0; c < channels; ++c) {
+            const size_t at = (i * static_cast<size_t>(channels) + static_cast<size_t>(c)) * 2;
+            out[at] = static_cast<uint8_t>(v & 0xFF);
+            out[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+        }
+    }
+    return out;
+}
+
+// The first channel of a file, decoded by the ffmpeg command line.
+std::vector<int16_t> DecodeWithFfmpeg(const std::string& path, int channels) {
+    QProcess ffmpeg;
+    ffmpeg.start("/usr/bin/ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-f",
+                                     "s16le", "-acodec", "pcm_s16le", "-"});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+        return {};
+    }
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    std::vector<int16_t> first;
+    for (qsizetype at = 0; at + 1 < bytes.size(); at += 2 * channels) {
+        first.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) |
+                                             (static_cast<uint8_t>(bytes[at + 1]) << 8)));
+    }
+    return first;
+}
+
+std::vector<int16_t> DecodeWithSndfile(const std::string& path) {
+    const test::SndView view = test::ReadWithSndfile(path);
+    std::vector<int16_t> first;
+    for (size_t i = 0; view.channels > 0 && i < view.samples.size();
+         i += static_cast<size_t>(view.channels)) {
+        first.push_back(view.samples[i]);
+    }
+    return first;
+}
+
+// What a segment file's header says: our files' layout, the data chunk after the fact chunk.
+struct Header {
+    uint32_t blockAlign = 0;
+    uint32_t samplesPerBlock = 0;  // block codecs only
+    uint32_t fact = 0;
+    uint32_t dataSize = 0;
+};
+
+Header ReadHeader(const std::string& path) {
+    const test::Bytes b = test::FileBytes(path);
+    Header h;
+    const uint16_t tag = platform::GetLE16(&b[20]);
+    const uint16_t cbSize = platform::GetLE16(&b[36]);
+    h.blockAlign = platform::GetLE16(&b[32]);
+    if ((tag == 0x02 || tag == 0x11 || tag == 0x31) && cbSize >= 2) {
+        h.samplesPerBlock = platform::GetLE16(&b[38]);
+    }
+    const size_t f = (38u + cbSize + 1u) / 2u * 2u;
+    h.fact = test::Le32At(b, f + 8);
+    h.dataSize = test::Le32At(b, f + 16);
+    return h;
+}
+
+struct JoinCase {
+    const char* name;
+    uint16_t tag;
+    int rate;
+    int16_t channels;
+    bool mpeg;        // decoded by ffmpeg
+    double minSnrDb;  // the codec's own error on the tone
+    size_t quietRun;  // the longest quiet start a file decoded on its own may have
+    size_t settle;    // samples a decoder starting afresh takes to follow the tone
+};
+
+void PrintTo(const JoinCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SegmentJoins : public test::EngineFixture, public testing::WithParamInterface<JoinCase> {
+  protected:
+    uint64_t capturedFrom = 0;  // the first frame that went into a file
+    uint64_t capturedFrames = 0;
+    bool writing = false;
+
+    void SetUp() override {
+        handOverSecs = 2.0;
+        NewLog("Logger1");
+        UseCapture(kCaptureRate, 2);
+        log->setNumLogSegmentsPerHour(120);  // 30-s segments
+    }
+
+    // Second by second from 10:58:30, a tone hand-over every two seconds, to `until`. A hand-over
+    // holds a few frames more than two seconds, so that segments do not end on whole blocks.
+    void RunTone(double until) {
+        const size_t frames = HandOverFrames() + 123;
+        while (platform::Now().seconds < until) {
+            clock.Advance(1.0);
+            log->tmrServerActive_Timer();
+            if (static_cast<int64_t>(platform::Now().seconds) % 2 == 0) {
+                const bool open = log->CurrentRecordEvent().AudioFile().hAudioFile() != 0;
+                if (open && !writing) {
+                    writing = true;
+                    capturedFrom = nextFrame;
+                }
+                if (open) {
+                    capturedFrames += frames;
+                }
+                std::vector<uint8_t> audio = ToneFrames(nextFrame, frames, 2);
+                nextFrame += frames;
+                log->BufferReceived(audio.data(), static_cast<int32_t>(audio.size()));
+            }
+        }
+    }
+
+    std::vector<std::string> SegmentFiles() const {
+        std::vector<std::string> files;
+        for (const std::string& name : test::Entries(AudioFolder(kDay))) {
+            files.push_back(AudioFolder(kDay) + "/" + name);
+        }
+        return files;
+    }
+};
+
+// The longest run of samples of `decoded` within `reach` of `at` whose size stays below 2% of
+// the tone's amplitude: a dropout or inserted silence.
+size_t QuietRunNear(const std::vector<int16_t>& decoded, size_t at, size_t reach) {
+    size_t longest = 0;
+    size_t run = 0;
+    const size_t from = at > reach ? at - reach : 0;
+    for (size_t i = from; i < std::min(decoded.size(), at + reach); ++i) {
+        run = std::abs(decoded[i]) < 0.02 * kAmplitude ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// SNR in dB of `decoded[from, from + n)` against the tone at `rate`, delayed by `lag` samples
+// and starting at capture frame `first`.
+double ToneSnrDb(const std::vector<int16_t>& decoded, size_t from, size_t n, int rate, double first,
+                 double lag) {
+    double signal = 0;
+    double noise = 0;
+    for (size_t i = from; i < std::min(decoded.size(), from + n); ++i) {
+        const double want = Tone(first * rate / kCaptureRate + static_cast<double>(i) - lag, rate);
+        signal += want * want;
+        noise += (decoded[i] - want) * (decoded[i] - want);
+    }
+    return noise == 0 ? 200.0 : 10.0 * std::log10(signal / noise);
+}
+
+TEST_P(SegmentJoins, TheFilesDecodedOneByOneJoinIntoTheCapturedTone) {
+    const JoinCase& c = GetParam();
+    log->AudioSettings(0).BuildFormat(c.rate, c.channels, c.tag);
+    log->Stream().setChannelMode(2);
+    clock.Set(kDay, DayTime(10, 58, 30));
+    ASSERT_TRUE(log->StartLogging());
+    RunTone(DayTime(11, 0, 45));  // switches at 10:59:30, 11:00:00 and 11:00:30
+    log->StopLogging();
+    for (const clsQVErr& w : owner.warnings) {
+        ADD_FAILURE() << w.Description;
+    }
+
+    const std::vector<std::string> files = SegmentFiles();
+    ASSERT_EQ(files.size(), 4u);
+    std::vector<int16_t> joined;
+    std::vector<size_t> boundaries;
+    uint64_t facts = 0;
+    for (const std::string& file : files) {
+        std::vector<int16_t> part =
+            c.mpeg ? DecodeWithFfmpeg(file, c.channels) : DecodeWithSndfile(file);
+        ASSERT_FALSE(part.empty()) << file;
+        const Header h = ReadHeader(file);
+        if (h.samplesPerBlock > 0) {
+            // libsndfile decodes the pad byte of an odd-sized data chunk as one block more.
+            part.resize(
+                std::min<size_t>(part.size(), h.dataSize / h.blockAlign * h.samplesPerBlock));
+            if (&file != &files.back()) {
+                EXPECT_EQ(h.fact, h.dataSize / h.blockAlign * h.samplesPerBlock) << file;
+            }
+        }
+        facts += h.fact;
+        joined.insert(joined.end(), part.begin(), part.end());
+        boundaries.push_back(joined.size());
+    }
+    boundaries.pop_back();
+
+    // The whole of the capture at the write rate, but for one encoder delay and the padding of
+    // the very last block or frame.
+    const double expected = static_cast<double>(capturedFrames) * c.rate / kCaptureRate;
+    size_t lag = 0;
+    double best = -1000;
+    for (size_t l = 0; l < 2400u; ++l) {
+        const double snr = ToneSnrDb(joined, 3000, 2000, c.rate, static_cast<double>(capturedFrom),
+                                     static_cast<double>(l));
+        if (snr > best) {
+            best = snr;
+            lag = l;
+        }
+    }
+    // The fact chunks count the hour exactly: what was captured, at the write rate.
+    EXPECT_NEAR(static_cast<double>(facts), expected, 1.0);
+    const double frameOrBlock = c.mpeg ? 1152 : (c.tag == 0x31 ? 320 : 2041);
+    EXPECT_GE(static_cast<double>(joined.size()), expected + lag - 2);
+    EXPECT_LT(static_cast<double>(joined.size()), expected + lag + frameOrBlock);
+
+    // Every boundary: the tone goes on in phase, with no silence put in between.
+    const size_t window = static_cast<size_t>(c.rate / 10);
+    const size_t skip = c.settle;
+    for (size_t at : boundaries) {
+        EXPECT_LE(QuietRunNear(joined, at, window), c.quietRun) << at;
+        EXPECT_GE(ToneSnrDb(joined, at - window, window, c.rate, static_cast<double>(capturedFrom),
+                            static_cast<double>(lag)),
+                  c.minSnrDb)
+            << "before " << at;
+        EXPECT_GE(ToneSnrDb(joined, at + skip, window, c.rate, static_cast<double>(capturedFrom),
+                            static_cast<double>(lag)),
+                  c.minSnrDb)
+            << "after " << at;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, SegmentJoins,
+    // A GSM decoder starts without its long-term memory, an MPEG one without the overlap of the
+    // frame before: a file decoded on its own begins quiet for a few milliseconds (far less than
+    // a padded block or an encoder delay) and follows the tone after its first block or frame.
+    testing::Values(JoinCase{"ima_11k_mono", 0x11, 11025, 1, false, 15.0, 8, 0},
+                    JoinCase{"ima_44k_stereo", 0x11, 44100, 2, false, 15.0, 32, 0},
+                    JoinCase{"ms_adpcm_22k_mono", 0x02, 22050, 1, false, 15.0, 8, 0},
+                    JoinCase{"gsm_8k", 0x31, 8000, 1, false, 8.0, 80, 320},
+                    JoinCase{"mp3_44k_stereo", 0x55, 44100, 2, true, 15.0, 576, 1152}),
+    [](const testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
+
+// A PCM log of the counting input (8 kHz stereo, 2-s hand-overs, one-minute segments) driven
+// second by second, with the timer that can be held back.
+class LogThroughFaults : public test::EngineFixture {
+  protected:
+    bool ticking = true;
+
+    void Start() {
+        clock.Set(kDay, DayTime(10, 58, 30));
+        ASSERT_TRUE(log->StartLogging());
+    }
+    void Drive(double until) {
+        while (platform::Now().seconds < until) {
+            clock.Advance(1.0);
+            if (ticking) {
+                log->tmrServerActive_Timer();
+            }
+            if (static_cast<int64_t>(platform::Now().seconds) % 2 == 0) {
+                HandOver();
+            }
+        }
+    }
+    std::string Segment(const std::string& hourAndLetters) const {
+        return AudioFolder(kDay) + "/" + std::to_string(kDay) + hourAndLetters + ".WAV";
+    }
+    // The first frame of the hand-over at `t` (hand-overs from 10:58:32 on).
+    uint64_t FrameAt(double t) const {
+        return static_cast<uint64_t>((t - DayTime(10, 58, 32)) / handOverSecs) * HandOverFrames();
+    }
+    std::vector<int16_t> Samples(const std::string& name) const {
+        return test::ReadWithSndfile(Segment(name)).samples;
+    }
+    std::vector<int16_t> Ramp(uint64_t from, uint64_t to) const {
+        return test::Samples16(test::Frames(from, static_cast<size_t>(to - from), channels));
+    }
+};
+
+TEST_F(LogThroughFaults, AudioHeldByAFullDiskReachesItsOwnFileAcrossTheSwitch) {
+    Start();
+    Drive(DayTime(10, 59, 40));
+    const std::string temp = log->CurrentRecordEvent().AudioFile().RecordedFileName();
+    {
+        // The 10:59 file cannot grow from 10:59:40 to 11:00:20, with room for a torn frame.
+        test::FileSizeLimit full(std::filesystem::file_size(temp) + 3);
+        ASSERT_TRUE(full.ok());
+        Drive(DayTime(11, 0, 20));
+        EXPECT_TRUE(test::FileExists(temp)) << "still open, waiting for the disk";
+    }
+    Drive(DayTime(11, 1, 10));
+    log->StopLogging();
+    // Reported once per kind, not at every tick or hand-over of the outage.
+    EXPECT_LE(owner.warnings.size(), 4u);
+    for (const clsQVErr& w : owner.warnings) {
+        EXPECT_EQ(w.Description.find("dropped"), std::string::npos) << w.Description;
+    }
+    // Every frame of the 10:59 segment, held through the switch, is in its own file.
+    EXPECT_EQ(Samples("10CH"), Ramp(FrameAt(DayTime(10, 59, 2)), FrameAt(DayTime(11, 0, 2))));
+    EXPECT_EQ(Samples("11AA"), Ramp(FrameAt(DayTime(11, 0, 2)), FrameAt(DayTime(11, 1, 2))));
+    EXPECT_EQ(Samples("11AB"), Ramp(FrameAt(DayTime(11, 1, 2)), FrameAt(DayTime(11, 1, 12))));
+}
+
+TEST_F(LogThroughFaults, ASegmentStillWaitingAtTheNextSwitchWritesWhatItCanAndSaysWhatWasLost) {
+    Start();
+    Drive(DayTime(10, 59, 40));
+    const std::string temp = log->CurrentRecordEvent().AudioFile().RecordedFileName();
+    {
+        // No file grows beyond the 10:59 file's size at 10:59:40 until 11:01:10.
+        test::FileSizeLimit full(std::filesystem::file_size(temp) + 3);
+        ASSERT_TRUE(full.ok());
+        Drive(DayTime(11, 1, 10));
+    }
+    Drive(DayTime(11, 2, 10));
+    log->StopLogging();
+    bool dropped = false;
+    for (const clsQVErr& w : owner.warnings) {
+        dropped = dropped || (w.Description.find("were dropped") != std::string::npos &&
+                              w.Description.find("PreviousRecordEvent: ") == 0);
+    }
+    EXPECT_TRUE(dropped);
+    // The 10:59 file, closed at the 11:01 switch, holds whole frames from its start; the 11:00
+    // file, which waited through that switch too, was written whole once there was room.
+    const test::Bytes file = test::FileBytes(Segment("10CH"));
+    const uint32_t data = test::Le32At(file, 54);
+    EXPECT_EQ(data % 4, 0u);
+    EXPECT_EQ(test::Le32At(file, 46), data / 4);
+    EXPECT_EQ(Samples("10CH"),
+              Ramp(FrameAt(DayTime(10, 59, 2)), FrameAt(DayTime(10, 59, 2)) + data / 4));
+    EXPECT_EQ(Samples("11AA"), Ramp(FrameAt(DayTime(11, 0, 2)), FrameAt(DayTime(11, 1, 2))));
+    EXPECT_EQ(Samples("11AB"), Ramp(FrameAt(DayTime(11, 1, 2)), FrameAt(DayTime(11, 2, 2))));
+}
+
+TEST_F(LogThroughFaults, ADiskFullForLongerThanTheBoundDropsTheNewestAudioAndSaysSo) {
+    log->setNumLogSegmentsPerHour(30);  // the 11:00 segment runs to 11:02
+    Start();
+    Drive(DayTime(11, 0, 30));
+    const std::string temp = log->CurrentRecordEvent().AudioFile().RecordedFileName();
+    {
+        test::FileSizeLimit full(std::filesystem::file_size(temp) + 1);
+        ASSERT_TRUE(full.ok());
+        Drive(DayTime(11, 1, 50));  // 80 s: more than a minute waits in memory
+        log->StopLogging();         // the last chance: what still cannot be written is dropped
+    }
+    bool bound = false;
+    bool dropped = false;
+    for (const clsQVErr& w : owner.warnings) {
+        bound = bound ||
+                w.Description.find("More than 60.0 seconds of audio wait") != std::string::npos;
+        dropped = dropped || w.Description.find(
+                                 "seconds of audio could not be written and "
+                                 "were dropped") != std::string::npos;
+    }
+    EXPECT_TRUE(bound);
+    EXPECT_TRUE(dropped);
+    // The closed file holds whole frames only, its header counts them, and they are the input
+    // from the segment's start without a gap.
+    const test::Bytes file = test::FileBytes(Segment("11AA"));
+    const uint32_t data = test::Le32At(file, 54);
+    EXPECT_EQ(data % 4, 0u);
+    EXPECT_EQ(file.size(), 58u + data);
+    EXPECT_EQ(test::Le32At(file, 46), data / 4);
+    EXPECT_EQ(Samples("11AA"),
+              Ramp(FrameAt(DayTime(11, 0, 2)), FrameAt(DayTime(11, 0, 2)) + data / 4));
+}
+
+TEST_F(LogThroughFaults, AfterALongOutageTheNextSegmentFollowsTheClock) {
+    Start();
+    Drive(DayTime(10, 59, 10));
+    ticking = false;  // the 11:00 file cannot be prepared for five minutes
+    Drive(DayTime(11, 4, 10));
+    ticking = true;
+    Drive(DayTime(11, 6, 10));
+    log->StopLogging();
+    // The late 11:00 file runs to the next boundary of the clock, not through 2-s files named
+    // for the minutes that have passed.
+    EXPECT_EQ(test::Entries(AudioFolder(kDay)),
+              (std::vector<std::string>{"4500010CH.WAV", "4500011AA.WAV", "4500011AF.WAV",
+                                        "4500011AG.WAV"}));
+    EXPECT_EQ(Samples("10CH"), Ramp(FrameAt(DayTime(10, 59, 2)), FrameAt(DayTime(11, 4, 14))));
+    EXPECT_EQ(Samples("11AA"), Ramp(FrameAt(DayTime(11, 4, 14)), FrameAt(DayTime(11, 5, 2))));
+    EXPECT_EQ(Samples("11AF"), Ramp(FrameAt(DayTime(11, 5, 2)), FrameAt(DayTime(11, 6, 2))));
+}
+
+}  // namespace
+}  // namespace corvane
