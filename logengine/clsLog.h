@@ -278,6 +278,14 @@ class clsLog {
     std::unique_ptr<clsCvEvent> NewRecordEvent();
     void StartNextEvent();
     void EndOpenMarksOfHour();
+    // Failures on the recording path that must not stop it, each reported to the owner once as a
+    // warning until that kind succeeds again.
+    enum class Fault { Switch, Tick, TomorrowFolder, ServerLog, Count };
+    void ReportFault(Fault kind, const clsQVErr& err);
+    void ClearFault(Fault kind) { faultReported_[static_cast<size_t>(kind)] = false; }
+    // True when it opened the next segment's file.
+    bool PrepareNextEvent(const clsDate& now);
+    void CreateTomorrowsFolder(const clsDate& now);
     void ResetSilenceState();
     // Silence detection and system events (clsLogSilence.cpp).
     struct SilenceChannel;
@@ -361,6 +369,7 @@ class clsLog {
     int32_t sLastBuffer_ = 0;
     std::vector<uint8_t> recordFormatHeader_ = std::vector<uint8_t>(18, 0);
     int16_t haveRunLog_ = 0;
+    std::array<bool, static_cast<size_t>(Fault::Count)> faultReported_{};
 };
 
 }  // namespace corvane

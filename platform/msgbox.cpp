@@ -17,6 +17,16 @@ MsgBoxResponder& Responder() {
     return responder;
 }
 
+DivertedBoxHandler& Diverted() {
+    static DivertedBoxHandler handler;
+    return handler;
+}
+
+int& NoModalDepth() {
+    static int depth = 0;
+    return depth;
+}
+
 struct ButtonSet {
     std::vector<std::pair<QMessageBox::StandardButton, int32_t>> buttons;
 };
@@ -94,10 +104,30 @@ int32_t DefaultMsgBoxResult(int32_t style) {
 
 int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& title) {
     MsgBoxRecord rec{prompt, style, title.empty() ? platform::App().title : title};
+    if (NoModalDepth() > 0) {
+        if (Diverted()) {
+            Diverted()(rec);
+        } else {
+            std::fprintf(stderr, "%s: %s\n", rec.title.c_str(), rec.prompt.c_str());
+        }
+        return DefaultMsgBoxResult(style);
+    }
     if (Responder()) {
         return Responder()(rec);
     }
     return ShowQtBox(rec);
+}
+
+NoModalBoxScope::NoModalBoxScope() {
+    ++NoModalDepth();
+}
+
+NoModalBoxScope::~NoModalBoxScope() {
+    --NoModalDepth();
+}
+
+void SetDivertedBoxHandler(DivertedBoxHandler handler) {
+    Diverted() = std::move(handler);
 }
 
 void SetMsgBoxResponder(MsgBoxResponder responder) {

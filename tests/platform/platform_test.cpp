@@ -108,5 +108,27 @@ TEST(MsgBox, DefaultButtonsAndRecorder) {
     EXPECT_EQ(rec.boxes()[0].title, "T");
 }
 
+TEST(MsgBox, InsideANoModalBoxScopeBoxesAreDivertedAndAnsweredAtOnce) {
+    MsgBoxRecorder rec([](const MsgBoxRecord&) { return mb::Yes; });
+    std::vector<MsgBoxRecord> diverted;
+    SetDivertedBoxHandler([&](const MsgBoxRecord& box) { diverted.push_back(box); });
+    {
+        const NoModalBoxScope outer;
+        {
+            const NoModalBoxScope inner;
+            EXPECT_EQ(MsgBox("Replace?", mb::YesNo | mb::DefaultButton2, "T"), mb::No);
+        }
+        EXPECT_EQ(MsgBox("Disk full", mb::Exclamation), mb::OK);
+    }
+    SetDivertedBoxHandler({});
+    EXPECT_TRUE(rec.boxes().empty());
+    ASSERT_EQ(diverted.size(), 2u);
+    EXPECT_EQ(diverted[0].prompt, "Replace?");
+    EXPECT_EQ(diverted[1].prompt, "Disk full");
+    // Outside every scope the box is shown (here: answered by the recorder) again.
+    EXPECT_EQ(MsgBox("Sure?", mb::YesNo), mb::Yes);
+    EXPECT_EQ(rec.boxes().size(), 1u);
+}
+
 }  // namespace
 }  // namespace corvane
