@@ -8,12 +8,14 @@
 #include "logengine/LogHost.h"
 #include "platform/appinfo.h"
 #include "platform/cp1252.h"
+#include "platform/filesizesignal.h"
 #include "platform/memorypolicy.h"
 #include "platform/msgbox.h"
 #include "platform/vberr.h"
 #include "purgel/frmProcessLogs.h"
 
 int main(int argc, char** argv) {
+    corvane::platform::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     corvane::platform::AppInfo info;
     info.title = "Purgel";

@@ -94,6 +94,7 @@ TEST(VbErr, TextsAndErrnoMapping) {
     EXPECT_EQ(ErrnoToVbError(ENOENT, true), vberr::PathNotFound);
     EXPECT_EQ(ErrnoToVbError(EACCES), vberr::PermissionDenied);
     EXPECT_EQ(ErrnoToVbError(ENOSPC), vberr::DiskFull);
+    EXPECT_EQ(ErrnoToVbError(EFBIG), vberr::DiskFull);
 }
 
 TEST(MsgBox, DefaultButtonsAndRecorder) {
