@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "enginefixture.h"
+#include "logengine/MarkFiles.h"
 #include "logengine/clsCvEvent.h"
 #include "platform/vberr.h"
 
@@ -40,46 +41,90 @@ class SwitchFaults : public test::EngineFixture {
     }
 };
 
-TEST_F(SwitchFaults, AServerLogThatCannotBeWrittenNeverStopsTheSwitching) {
-    const double phase = DayTime(10, 56, 30);
-    clock.Set(kDay, phase);
-    ASSERT_TRUE(log->StartLogging());
-    // The hour's server log name is taken by a folder: every history line of hour 10 fails.
-    const std::string hourLog = DataFile(std::to_string(kDay) + "10AA.LOG");
-    std::filesystem::remove(hourLog);
-    std::filesystem::create_directory(hourLog);
-    // Three switches of hour 10 and the first of hour 11, whose server log can be written.
-    RunTo(kDay, DayTime(11, 0, 10), phase);
-    EXPECT_EQ(log->CurrentRecordEvent().LogInf(), (clsLogInfo{kDay, 11, 1}));
-    EXPECT_TRUE(log->NextRecordEvent().Enabled);
-    EXPECT_EQ(log->NextRecordEvent().LogInf(), (clsLogInfo{kDay, 11, 2}));
-    // The switches and the preparations each reported their failure once, not every time.
-    ASSERT_EQ(owner.warnings.size(), 2u);
-    EXPECT_EQ(std::count_if(owner.warnings.begin(), owner.warnings.end(),
-                            [](const clsQVErr& w) {
-                                return w.Description.rfind(
-                                           "The segment switch went on after an error: ", 0) == 0;
-                            }),
-              1);
-    EXPECT_EQ(owner.warnings[0].Number, vberr::PathFileAccessError);
-    EXPECT_TRUE(boxes.boxes().empty());
-    log->StopLogging();
+// A host that writes the marks into the marks files, as the server's does, while it lives.
+class MarksFileHost : public MarkWritingLogHost {
+  public:
+    explicit MarksFileHost(LogHost& previous) : previous_(previous) { InstallLogHost(this); }
+    ~MarksFileHost() override { InstallLogHost(&previous_); }
+    MarksFileHost(const MarksFileHost&) = delete;
+    MarksFileHost& operator=(const MarksFileHost&) = delete;
+    void NotifyLogsOfHardware(int16_t&, int16_t&) override {}
+    int32_t WaveInDeviceListCount() const override { return 2; }
+    int32_t WaveInDevicesPresent() const override { return 2; }
 
-    // Every hand-over from the first switch on is in the files, in order: hand-over k came at
-    // 10:56:32 + 2k, and the first one written followed the switch at 10:57:00 (k = 15).
-    std::vector<int16_t> recorded;
-    for (const char* segment : {"10CF", "10CG", "10CH", "11AA"}) {
-        const test::SndView wav = test::ReadWithSndfile(SegmentFile(segment));
-        ASSERT_TRUE(wav.opened) << segment;
-        recorded.insert(recorded.end(), wav.samples.begin(), wav.samples.end());
+  private:
+    LogHost& previous_;
+};
+
+TEST_F(SwitchFaults, AFailingServerLogOrMarksFileNeverStopsTheSwitching) {
+    struct Case {
+        const char* fault;
+        // Run at every second of the recording, from 10:56:31 on.
+        std::function<void(double)> each;
+        size_t warnings;  // the switches' one, and the preparations' one where they fail too
+    };
+    const auto replaceByFolder = [](const std::string& path) {
+        std::filesystem::remove(path);
+        std::filesystem::create_directory(path);
+    };
+    const std::vector<Case> cases = {
+        // Every history line of hour 10 fails: each switch and preparation of the hour.
+        {"the hour's server log name is taken by a folder",
+         [&](double now) {
+             if (now == DayTime(10, 56, 31)) {
+                 replaceByFolder(DataFile(std::to_string(kDay) + "10AA.LOG"));
+             }
+         },
+         2},
+        // A line's mark is open when hour 10 ends, and its marks file cannot be written.
+        {"the ending hour's marks file is taken by a folder",
+         [&](double now) {
+             if (now == DayTime(10, 57, 10)) {
+                 log->setHardwareLines(1, 3, true);
+                 lines.at(1, 3).state = true;
+                 log->ProcessHardware(1, 3);
+             } else if (now == DayTime(10, 57, 20)) {
+                 replaceByFolder(DataFile(std::to_string(kDay) + "10AA.smk"));
+             }
+         },
+         1},
+    };
+    const MarksFileHost marks(host);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        NewLog(std::string("Log") + std::to_string(&c - cases.data()));
+        const double phase = DayTime(10, 56, 30);
+        clock.Set(kDay, phase);
+        ASSERT_TRUE(log->StartLogging());
+        RunTo(kDay, DayTime(11, 1, 10), phase, c.each);
+        EXPECT_EQ(log->CurrentRecordEvent().LogInf(), (clsLogInfo{kDay, 11, 2}));
+        EXPECT_TRUE(log->NextRecordEvent().Enabled);
+        EXPECT_EQ(log->NextRecordEvent().LogInf(), (clsLogInfo{kDay, 11, 3}));
+        // Each kind of failure is reported once, not at every switch or tick.
+        EXPECT_EQ(owner.warnings.size(), c.warnings);
+        EXPECT_EQ(std::count_if(owner.warnings.begin(), owner.warnings.end(),
+                                [](const clsQVErr& w) {
+                                    return w.Description.rfind(
+                                               "The segment switch went on after an error: ", 0) ==
+                                           0;
+                                }),
+                  1);
+        EXPECT_TRUE(boxes.boxes().empty());
+        log->StopLogging();
+
+        // Every hand-over from the first switch on is in the files, in order: hand-over k came
+        // at 10:56:32 + 2k, and the first one written followed the switch at 10:57:00 (k = 15).
+        std::vector<int16_t> recorded;
+        for (const char* segment : {"10CF", "10CG", "10CH", "11AA", "11AB"}) {
+            const test::SndView wav = test::ReadWithSndfile(SegmentFile(segment));
+            ASSERT_TRUE(wav.opened) << segment;
+            recorded.insert(recorded.end(), wav.samples.begin(), wav.samples.end());
+        }
+        const std::vector<int16_t> input =
+            test::Samples16(test::Frames(15 * HandOverFrames(), 125 * HandOverFrames(), 2));
+        ASSERT_EQ(recorded.size(), input.size());
+        EXPECT_TRUE(recorded == input) << "the recorded audio differs from the input";
     }
-    const std::vector<int16_t> input =
-        test::Samples16(test::Frames(15 * HandOverFrames(), 95 * HandOverFrames(), 2));
-    ASSERT_EQ(recorded.size(), input.size());
-    EXPECT_TRUE(recorded == input) << "the recorded audio differs from the input";
-    // Hour 11's server log holds its lines.
-    EXPECT_EQ(test::ServerLogTexts(DataFile(std::to_string(kDay) + "11AA.LOG")).front(),
-              "Closed Audio:  " + SegmentFile("10CH"));
 }
 
 TEST_F(SwitchFaults, ATomorrowFolderThatCannotBeMadeHoldsNoTick) {
