@@ -212,7 +212,7 @@ void clsLog::StopLogging() {
 
 void clsLog::BufferReceived(uint8_t* ptrBuffer, int32_t BufferSize) {
     TraceLogEx("Start BufferReceived", 10, trace::Indent);
-    const NoModalBoxScope noBoxes;
+    const NoModalBoxScope noBoxes = NoBoxes();
     if (!stream_->Running) {
         TraceLogEx("Exit BufferReceived: Stream not running", 10, trace::Outdent);
         return;
@@ -324,13 +324,14 @@ void clsLog::StartNextEvent() {
         ReportFault(Fault::Switch, err);
     } else {
         ClearFault(Fault::Switch);
+        lastDivertedBox_.clear();
     }
     TraceLogEx("End StartNextEvent", 5, trace::Outdent);
 }
 
 void clsLog::tmrServerActive_Timer() {
     TraceLogEx("Start tmrServerActive_Timer", 5, trace::Indent);
-    const NoModalBoxScope noBoxes;
+    const NoModalBoxScope noBoxes = NoBoxes();
     const clsDate now = MorvelFunc::dtNow();
     // Each step runs even when the other fails; a failure is reported once and retried next tick.
     FirstFailure failure;
@@ -384,18 +385,42 @@ void clsLog::CreateTomorrowsFolder(const clsDate& now) {
 }
 
 void clsLog::ReportFault(Fault kind, const clsQVErr& err) {
-    TraceLog(err.Source + ": " + err.Description, 1);
     bool& reported = faultReported_[static_cast<size_t>(kind)];
-    if (reported || events_ == nullptr) {
+    if (reported) {
+        TraceLog(err.Source + ": " + err.Description, 1);
         return;
     }
     reported = true;
+    RaiseWarning(err);
+}
+
+void clsLog::RaiseWarning(const clsQVErr& err) {
+    TraceLog(err.Source + ": " + err.Description, 1);
+    if (events_ == nullptr) {
+        return;
+    }
     clsQVErr warning = err;
     try {
         events_->NonFatalError(warning);
     } catch (...) {
         TraceLog("NonFatalError: " + clsQVErr::Current().Description, 1);
     }
+}
+
+NoModalBoxScope clsLog::NoBoxes() {
+    return NoModalBoxScope([this](const MsgBoxRecord& box) { DivertedBox(box); });
+}
+
+void clsLog::DivertedBox(const MsgBoxRecord& box) {
+    const std::string text = box.title + ": " + box.prompt;
+    if (text == lastDivertedBox_) {
+        TraceLog("Box again: " + text, 1);
+        return;
+    }
+    lastDivertedBox_ = text;
+    clsQVErr err;
+    err.LoadInfo(0, box.title, text);
+    RaiseWarning(err);
 }
 
 void clsLog::AllocBuffers() {

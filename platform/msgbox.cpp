@@ -17,14 +17,9 @@ MsgBoxResponder& Responder() {
     return responder;
 }
 
-DivertedBoxHandler& Diverted() {
-    static DivertedBoxHandler handler;
-    return handler;
-}
-
-int& NoModalDepth() {
-    static int depth = 0;
-    return depth;
+NoModalBoxScope*& InnermostScope() {
+    static NoModalBoxScope* scope = nullptr;
+    return scope;
 }
 
 struct ButtonSet {
@@ -104,12 +99,8 @@ int32_t DefaultMsgBoxResult(int32_t style) {
 
 int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& title) {
     MsgBoxRecord rec{prompt, style, title.empty() ? platform::App().title : title};
-    if (NoModalDepth() > 0) {
-        if (Diverted()) {
-            Diverted()(rec);
-        } else {
-            std::fprintf(stderr, "%s: %s\n", rec.title.c_str(), rec.prompt.c_str());
-        }
+    if (NoModalBoxScope* scope = NoModalBoxScope::Innermost()) {
+        scope->Divert(rec);
         return DefaultMsgBoxResult(style);
     }
     if (Responder()) {
@@ -118,16 +109,32 @@ int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& titl
     return ShowQtBox(rec);
 }
 
-NoModalBoxScope::NoModalBoxScope() {
-    ++NoModalDepth();
+NoModalBoxScope::NoModalBoxScope(DivertedBoxHandler divert)
+    : divert_(std::move(divert)), outer_(InnermostScope()) {
+    InnermostScope() = this;
 }
 
 NoModalBoxScope::~NoModalBoxScope() {
-    --NoModalDepth();
+    InnermostScope() = outer_;
 }
 
-void SetDivertedBoxHandler(DivertedBoxHandler handler) {
-    Diverted() = std::move(handler);
+NoModalBoxScope* NoModalBoxScope::Innermost() {
+    return InnermostScope();
+}
+
+void NoModalBoxScope::Divert(const MsgBoxRecord& box) {
+    if (!divert_ || diverting_) {
+        std::fprintf(stderr, "%s: %s\n", box.title.c_str(), box.prompt.c_str());
+        return;
+    }
+    diverting_ = true;
+    try {
+        divert_(box);
+    } catch (...) {
+        diverting_ = false;
+        throw;
+    }
+    diverting_ = false;
 }
 
 void SetMsgBoxResponder(MsgBoxResponder responder) {

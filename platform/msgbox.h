@@ -46,21 +46,28 @@ int32_t DefaultMsgBoxResult(int32_t style);
 int32_t MsgBox(const std::string& prompt, int32_t style = mb::OKOnly,
                const std::string& title = {});
 
+// Where the boxes of a NoModalBoxScope go instead of opening.
+using DivertedBoxHandler = std::function<void(const MsgBoxRecord&)>;
+
 // While one lives (on the recording path: the logs' timer, hand-overs and level reports), MsgBox
-// waits for no one: the box goes to the diverted-box handler instead and is answered at once with
-// its default button. Scopes nest.
+// waits for no one: the box goes to the innermost scope's handler (standard error when it has
+// none, or while that handler runs) and is answered at once with its default button.
 class NoModalBoxScope {
   public:
-    NoModalBoxScope();
+    explicit NoModalBoxScope(DivertedBoxHandler divert);
     ~NoModalBoxScope();
     NoModalBoxScope(const NoModalBoxScope&) = delete;
     NoModalBoxScope& operator=(const NoModalBoxScope&) = delete;
-};
 
-// Where the boxes of a NoModalBoxScope go (the program's error window); an empty function writes
-// them to standard error.
-using DivertedBoxHandler = std::function<void(const MsgBoxRecord&)>;
-void SetDivertedBoxHandler(DivertedBoxHandler handler);
+    // The innermost scope alive; nullptr when none.
+    static NoModalBoxScope* Innermost();
+    void Divert(const MsgBoxRecord& box);
+
+  private:
+    DivertedBoxHandler divert_;
+    NoModalBoxScope* outer_;
+    bool diverting_ = false;
+};
 
 // Replaces the boxes of the process (tests); an empty function restores real boxes.
 using MsgBoxResponder = std::function<int32_t(const MsgBoxRecord&)>;

@@ -21,7 +21,6 @@
 #include "hardware/HardwareUnitsLineTable.h"
 #include "hardware/frmHardwareManager.h"
 #include "logengine/clsLog.h"
-#include "platform/msgbox.h"
 #include "platform/profile.h"
 #include "server/ServerAccessWindows.h"
 #include "server/ServerDialogHosts.h"
@@ -82,16 +81,6 @@ frmHalvard::frmHalvard()
     CaptureLogs& logs = *this;
     capture_ = std::make_unique<CaptureDistribution>(
         logs, [this](const std::string& line) { ErrMsg().SetError(line); });
-    // A box that the recording path would have opened is shown in the error window instead; the
-    // same box again is only traced.
-    SetDivertedBoxHandler([this, last = std::string()](const MsgBoxRecord& box) mutable {
-        const std::string text = box.title + ": " + box.prompt;
-        TraceLog("Box on the recording path: " + text, 1);
-        if (text != last) {
-            last = text;
-            ErrMsg().SetError(text);
-        }
-    });
 
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setObjectName(QStringLiteral("mdiArea"));
@@ -172,7 +161,6 @@ frmHalvard::~frmHalvard() {
     dbsService_.TerminateConnections();
     access_->UnloadRemoteAccess();
     capture_.reset();
-    SetDivertedBoxHandler({});
     delete updateNotice_.data();
     frmSplash::Unload();
     if (Instance() == this) {

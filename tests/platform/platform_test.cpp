@@ -111,21 +111,24 @@ TEST(MsgBox, DefaultButtonsAndRecorder) {
 
 TEST(MsgBox, InsideANoModalBoxScopeBoxesAreDivertedAndAnsweredAtOnce) {
     MsgBoxRecorder rec([](const MsgBoxRecord&) { return mb::Yes; });
-    std::vector<MsgBoxRecord> diverted;
-    SetDivertedBoxHandler([&](const MsgBoxRecord& box) { diverted.push_back(box); });
+    std::vector<std::string> outer;
+    std::vector<std::string> inner;
     {
-        const NoModalBoxScope outer;
+        const NoModalBoxScope outerScope([&](const MsgBoxRecord& box) {
+            outer.push_back(box.prompt);
+            // A box of the handler itself waits for no one either.
+            EXPECT_EQ(MsgBox("Again?", mb::YesNo), mb::Yes);
+        });
         {
-            const NoModalBoxScope inner;
+            const NoModalBoxScope innerScope(
+                [&](const MsgBoxRecord& box) { inner.push_back(box.title + ": " + box.prompt); });
             EXPECT_EQ(MsgBox("Replace?", mb::YesNo | mb::DefaultButton2, "T"), mb::No);
         }
         EXPECT_EQ(MsgBox("Disk full", mb::Exclamation), mb::OK);
     }
-    SetDivertedBoxHandler({});
     EXPECT_TRUE(rec.boxes().empty());
-    ASSERT_EQ(diverted.size(), 2u);
-    EXPECT_EQ(diverted[0].prompt, "Replace?");
-    EXPECT_EQ(diverted[1].prompt, "Disk full");
+    EXPECT_EQ(inner, std::vector<std::string>{"T: Replace?"});
+    EXPECT_EQ(outer, std::vector<std::string>{"Disk full"});
     // Outside every scope the box is shown (here: answered by the recorder) again.
     EXPECT_EQ(MsgBox("Sure?", mb::YesNo), mb::Yes);
     EXPECT_EQ(rec.boxes().size(), 1u);

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <QCheckBox>
 #include <filesystem>
 
 #include "common/clsLogInfo.h"
 #include "logengine/clsCvEvent.h"
+#include "platform/mmresult.h"
 #include "platform/msgbox.h"
+#include "server/frmHalvard.h"
 #include "tests/server/logwindowtest.h"
 #include "tests/support/audiosignals.h"
 
@@ -103,22 +106,30 @@ TEST_F(RecordingFaults, ALogWhoseServerLogFailsGoesOnAndCostsTheOtherLogNothing)
     }
 }
 
-TEST_F(RecordingFaults, ABoxOfTheRecordingPathIsShownInTheErrorWindowOnce) {
-    LoadLogs(1);
-    MsgBoxRecorder boxes;
-    {
-        const NoModalBoxScope recording;
-        for (int i = 0; i < 3; ++i) {
-            MsgBox("Couldn't start the monitor", mb::Information, "Glidewave");
-        }
-        MsgBox("Driver problem", mb::Exclamation);
-    }
+TEST_F(RecordingFaults, AFailingMonitorIsShownOnceInTheErrorWindowAndNeverInABox) {
+    WriteIni("[General]\r\nLogCount=1\r\nMonitorDevNum=1\r\n" + LogSection(1, 1, true, true));
+    frmHalvard& main = LoadMain();
+    frmLogControl& window = *main.GetLogControl(1);
+    ASSERT_TRUE(window.log().Stream().Running);
+    main.UpdateMonitorList();
+    main.chkMonitoring()->setChecked(true);
+    ASSERT_TRUE(main.Monitoring);
+    boxes.clear();
+    // The playback device stops working: every hand-over for the monitor fails to restart it.
+    wave.failures["Restart"] = platform::mmr::Error;
+    RunTo(10 * 3600.0 + 6, {&window});
     EXPECT_TRUE(boxes.boxes().empty());
     const std::string errors = ErrorText();
-    EXPECT_EQ(errors.find("Glidewave: Couldn't start the monitor"),
-              errors.rfind("Glidewave: Couldn't start the monitor"));
-    EXPECT_TRUE(ErrorShown("Glidewave: Couldn't start the monitor"));
-    EXPECT_TRUE(ErrorShown("Driver problem"));
+    const size_t first = errors.find("GlidePlay Start");
+    ASSERT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("GlidePlay Start", first + 1), std::string::npos) << errors;
+    const std::vector<std::string> history = History(window);
+    EXPECT_EQ(std::count_if(history.begin(), history.end(),
+                            [](const std::string& line) {
+                                return line.find("GlidePlay Start") != std::string::npos;
+                            }),
+              1);
+    window.log().StopLogging();
 }
 
 }  // namespace
