@@ -116,9 +116,11 @@ void frmLogControl::AddToEventHistory(const std::string& sEvent) {
 
 void frmLogControl::NonFatalError(clsQVErr& oWarning) {
     // Shown without a box and never raised: the warning may come from the recording path.
-    clsQVErr shown = oWarning;
-    shown.Description = log_->Name() + ": " + oWarning.Description;
-    Parent().DisplayError(shown);
+    if (parentForm_ != nullptr) {
+        clsQVErr shown = oWarning;
+        shown.Description = log_->Name() + ": " + oWarning.Description;
+        parentForm_->DisplayError(shown);
+    }
     try {
         log_->AddToEventHistory(oWarning.Description);
     } catch (...) {

@@ -132,5 +132,28 @@ TEST_F(RecordingFaults, AFailingMonitorIsShownOnceInTheErrorWindowAndNeverInABox
     window.log().StopLogging();
 }
 
+TEST_F(RecordingFaults, AServerLogThatCannotBeFoundIsOneWarningUntilItIsWrittenAgain) {
+    frmLogControl& window = LoadLogs(1);
+    // A link that leads nowhere in place of the hour's server log: path not found. The warning's
+    // own history line fails in turn, and is not reported again.
+    const std::string hourLog = LogFolder(1) + "/DATA/4000010AA.LOG";
+    std::filesystem::remove(hourLog);
+    std::filesystem::create_symlink(LogFolder(1) + "/nowhere/x", hourLog);
+    window.log().AddToEventHistory("first");
+    window.log().AddToEventHistory("second");
+    const std::vector<std::string> history = History(window);
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(history[0], "first");
+    EXPECT_EQ(history[2], "second");
+    EXPECT_TRUE(ErrorShown(": " + history[1])) << ErrorText();
+    // Written again, a later failure is a warning again.
+    std::filesystem::remove(hourLog);
+    window.log().AddToEventHistory("third");
+    std::filesystem::remove(hourLog);
+    std::filesystem::create_symlink(LogFolder(1) + "/nowhere/x", hourLog);
+    window.log().AddToEventHistory("fourth");
+    EXPECT_EQ(History(window).size(), 6u);
+}
+
 }  // namespace
 }  // namespace corvane
