@@ -8,7 +8,9 @@
 #include <filesystem>
 
 #include "common/clsLogInfo.h"
+#include "hardware/HardwareAPI.h"
 #include "logengine/clsCvEvent.h"
+#include "platform/diosim.h"
 #include "platform/mmresult.h"
 #include "platform/msgbox.h"
 #include "server/frmHalvard.h"
@@ -153,6 +155,37 @@ TEST_F(RecordingFaults, AServerLogThatCannotBeFoundIsOneWarningUntilItIsWrittenA
     std::filesystem::create_symlink(LogFolder(1) + "/nowhere/x", hourLog);
     window.log().AddToEventHistory("fourth");
     EXPECT_EQ(History(window).size(), 6u);
+}
+
+TEST_F(RecordingFaults, AnIoCardThatFailsWhenASilenceAlarmIsRaisedIsNoBox) {
+    platform::SimulatedDioCard card;
+    card.AddBoard(0);
+    frmLogControl& window = LoadLogs(1);
+    HardwareUnits(1).CardType = cardtype::DriverCard;
+    HardwareUnits(1).CardBaseAddress = 0;
+    clsLog& log = window.log();
+    log.SilenceDetect = true;
+    log.setSilenceAlarm(true);
+    log.setSAHWLine(true);
+    log.setSAHWLinePeriod(1);
+    window.cmdStart_Click();
+    ASSERT_TRUE(log.Stream().Running);
+    // Silence is looked for once the first segment records.
+    RunTo(10 * 3600.0 + 62, {&window});
+    ASSERT_FALSE(log.CurrentRecordEvent().HourBaseFileName.empty());
+    boxes.clear();
+    // The card's driver fails when the silence alarm looks for its output line: the box that the
+    // driver's failure shows would hold the level reports.
+    card.FailNext("DeviceOpen", 7);
+    for (int i = 0; i < 4; ++i) {
+        clock.Advance(1.0);
+        int16_t left = 0;
+        int16_t right = 0;
+        MainWindow().Capture().AudioLevelUpdate(1, left, right);
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_TRUE(ErrorShown("Simulated error 7")) << ErrorText();
+    log.StopLogging();
 }
 
 }  // namespace
