@@ -20,6 +20,8 @@
 namespace corvane {
 
 class clsCvEvent;
+struct MsgBoxRecord;
+class NoModalBoxScope;
 
 // The 26 events of a log, raised synchronously: the handler has run, and an answer passed by
 // reference is in place, when the raising statement goes on.
@@ -284,6 +286,21 @@ class clsLog {
     void ClosePreviousWaitingForDisk(bool lastChance);
     void StartNextEvent();
     void EndOpenMarksOfHour();
+    // Failures on the recording path that must not stop it, each reported to the owner once as a
+    // warning until that kind succeeds again.
+    enum class Fault { Switch, Tick, TomorrowFolder, ServerLog, Count };
+    void ReportFault(Fault kind, const clsQVErr& err);
+    void ClearFault(Fault kind) { faultReported_[static_cast<size_t>(kind)] = false; }
+    // The owner's NonFatalError, traced; what the owner raises is traced, never passed on.
+    void RaiseWarning(const clsQVErr& err);
+    // A box that the recording path would have opened, as a warning: the same box again is
+    // traced only, until a segment switch succeeds.
+    void DivertedBox(const MsgBoxRecord& box);
+    // Held by every entry of the recording path: the timer, a hand-over, a level report.
+    NoModalBoxScope NoBoxes();
+    // True when it opened the next segment's file.
+    bool PrepareNextEvent(const clsDate& now);
+    void CreateTomorrowsFolder(const clsDate& now);
     void ResetSilenceState();
     // Silence detection and system events (clsLogSilence.cpp).
     struct SilenceChannel;
@@ -373,6 +390,8 @@ class clsLog {
     int16_t haveRunLog_ = 0;
     // Finished segment files whose rename failed, tried again on every tick.
     UnnamedSegments unnamed_;
+    std::array<bool, static_cast<size_t>(Fault::Count)> faultReported_{};
+    std::string lastDivertedBox_;
 };
 
 }  // namespace corvane

@@ -8,6 +8,7 @@
 #include "common/FileHelpers.h"
 #include "common/TimeRecord.h"
 #include "common/TraceLog.h"
+#include "logengine/FirstFailure.h"
 #include "logengine/HardwareLineTable.h"
 #include "logengine/LogHost.h"
 #include "logengine/clsCvEvent.h"
@@ -16,8 +17,10 @@
 #include "platform/clock.h"
 #include "platform/disks.h"
 #include "platform/folders.h"
+#include "platform/msgbox.h"
 #include "platform/rounding.h"
 #include "platform/sonvel.h"
+#include "platform/vberr.h"
 #include "platform/vbstr.h"
 #include "schedule/MorvelFunc.h"
 
@@ -212,6 +215,7 @@ void clsLog::StopLogging() {
 
 void clsLog::BufferReceived(uint8_t* ptrBuffer, int32_t BufferSize) {
     TraceLogEx("Start BufferReceived", 10, trace::Indent);
+    const NoModalBoxScope noBoxes = NoBoxes();
     if (!stream_->Running) {
         TraceLogEx("Exit BufferReceived: Stream not running", 10, trace::Outdent);
         return;
@@ -281,18 +285,24 @@ void clsLog::StartNextEvent() {
     roles_[kNext]->Enabled = false;
     released.reset();
 
+    // A failing close, marks file or server log must not stop the switching: the next segment is
+    // always computed, and the first failure is reported once the switch is complete.
+    FirstFailure failure;
     TraceLog("Close Previous Event", -1);
     // The codec and resampler go on in the new file, so the two files join sample for sample.
-    PreviousRecordEvent().AudioFile().ContinueIn(CurrentRecordEvent().AudioFile());
-    if (PreviousRecordEvent().Enabled) {
-        PreviousRecordEvent().CloseEvent();
-    }
+    failure.Run(
+        [&] { PreviousRecordEvent().AudioFile().ContinueIn(CurrentRecordEvent().AudioFile()); });
+    failure.Run([&] {
+        if (PreviousRecordEvent().Enabled) {
+            PreviousRecordEvent().CloseEvent();
+        }
+    });
     ShareWaitingBound();
 
     if (CurrentRecordEvent().LogInf().SegmentNo == 1 || haveRunLog_ < 2) {
         TraceLog("Tidy up System Marks at end of Hour", -1);
         haveRunLog_ = 2;
-        EndOpenMarksOfHour();
+        failure.Run([&] { EndOpenMarksOfHour(); });
     } else {
         TraceLog("Carry over System Marks", -1);
         CurrentRecordEvent().NoSystemMarks = static_cast<int16_t>(
@@ -306,7 +316,7 @@ void clsLog::StartNextEvent() {
     // After a switch held back for long (a next file that could not be opened for minutes) the
     // next segment follows the clock instead of segments that have passed already.
     const clsDate now = MorvelFunc::dtNow();
-    NextRecordEvent().GetNextEvent(now.IsAtLeast(start) ? now : start);
+    failure.Run([&] { NextRecordEvent().GetNextEvent(now.IsAtLeast(start) ? now : start); });
     NextRecordEvent().Prepared = false;
     NextRecordEvent().Enabled = true;
 
@@ -317,7 +327,18 @@ void clsLog::StartNextEvent() {
     silenceOffSet_ = CLng(RoundHalfEven(static_cast<double>(nowSecs - nominal)));
     TraceLog("lSilenceOffset Calculated at " + std::to_string(silenceOffSet_), -1);
 
-    AddToEventHistory("Started Audio:  " + Trim(CurrentRecordEvent().AudioFile().AudioFileName()));
+    failure.Run([&] {
+        AddToEventHistory("Started Audio:  " +
+                          Trim(CurrentRecordEvent().AudioFile().AudioFileName()));
+    });
+    if (failure.Failed()) {
+        clsQVErr err = failure.Error();
+        err.Description = "The segment switch went on after an error: " + err.Description;
+        ReportFault(Fault::Switch, err);
+    } else {
+        ClearFault(Fault::Switch);
+        lastDivertedBox_.clear();
+    }
     TraceLogEx("End StartNextEvent", 5, trace::Outdent);
 }
 
@@ -346,30 +367,22 @@ void clsLog::RecoverLeftSegments() {
 
 void clsLog::tmrServerActive_Timer() {
     TraceLogEx("Start tmrServerActive_Timer", 5, trace::Indent);
-    NameUnnamedSegments();
+    const NoModalBoxScope noBoxes = NoBoxes();
     const clsDate now = MorvelFunc::dtNow();
+    // Each step runs even when the other fails; a failure is reported once and retried next tick.
+    FirstFailure failure;
+    failure.Run([&] { NameUnnamedSegments(); });
     ClosePreviousWaitingForDisk(false);
-    clsCvEvent& next = NextRecordEvent();
-    if (next.Enabled && now.IsAtLeast(next.sdPrepare()) && !next.Prepared) {
-        double seconds = 0.0;
-        if (events_ != nullptr) {
-            events_->GetBufferLengthSecs(seconds);
-        }
-        next.AudioFile().setdBufLenSecs(seconds);
-        // A day folder that could not be made before midnight is made now, so that a passing
-        // failure does not keep the log in one segment for good.
-        const std::string dayFolder = GetFolderFromPath(next.SegmentFilePath(stream_->logPath()));
-        if (!PathExists(dayFolder)) {
-            CreateFullPath(dayFolder, true);
-        }
-        next.PrepareEvent();
-    }
+    bool prepared = false;
+    failure.Run([&] { prepared = PrepareNextEvent(now); });
     const int32_t secs = static_cast<int32_t>(now.fTime);
     if (secs / 3600 == 23 && (secs / 60) % 60 > 55) {
-        const std::string tomorrow = AudioDayFolder(stream_->logPath(), now.lDate + 1);
-        if (!PathExists(tomorrow)) {
-            CreateFullPath(tomorrow, false);
-        }
+        failure.Run([&] { CreateTomorrowsFolder(now); });
+    }
+    if (failure.Failed()) {
+        ReportFault(Fault::Tick, failure.Error());
+    } else if (prepared) {
+        ClearFault(Fault::Tick);
     }
     TraceLogEx("End tmrServerActive_Timer", 5, trace::Outdent);
 }
@@ -392,15 +405,87 @@ void clsLog::ClosePreviousWaitingForDisk(bool lastChance) {
     } catch (...) {
         clsQVErr err;
         err.LoadFromErr();
-        if (events_ != nullptr) {
-            events_->NonFatalError(err);
-        }
+        RaiseWarning(err);
     }
 }
 
 void clsLog::ShareWaitingBound() {
     CurrentRecordEvent().AudioFile().setSecondsWaitingElsewhere(
         PreviousRecordEvent().AudioFile().SecondsWaiting());
+}
+
+bool clsLog::PrepareNextEvent(const clsDate& now) {
+    clsCvEvent& next = NextRecordEvent();
+    if (!next.Enabled || !now.IsAtLeast(next.sdPrepare()) || next.Prepared) {
+        return false;
+    }
+    double seconds = 0.0;
+    if (events_ != nullptr) {
+        events_->GetBufferLengthSecs(seconds);
+    }
+    next.AudioFile().setdBufLenSecs(seconds);
+    // A day folder that could not be made before midnight is made now, so that a passing
+    // failure does not keep the log in one segment for good.
+    const std::string dayFolder = GetFolderFromPath(next.SegmentFilePath(stream_->logPath()));
+    if (!PathExists(dayFolder)) {
+        CreateFullPath(dayFolder, true);
+    }
+    next.PrepareEvent();
+    return next.Prepared;
+}
+
+void clsLog::CreateTomorrowsFolder(const clsDate& now) {
+    const std::string tomorrow = AudioDayFolder(stream_->logPath(), now.lDate + 1);
+    int32_t number = 0;
+    // Silently: a box would hold this timer until someone answered it. The next tick retries.
+    if (PathExists(tomorrow) || CreateFullPath(tomorrow, true, number)) {
+        ClearFault(Fault::TomorrowFolder);
+        return;
+    }
+    clsQVErr err;
+    err.LoadInfo(
+        number, "clsLog.tmrServerActive_Timer",
+        "Cannot create tomorrow's audio folder " + tomorrow + ": " + StandardErrorText(number));
+    ReportFault(Fault::TomorrowFolder, err);
+}
+
+void clsLog::ReportFault(Fault kind, const clsQVErr& err) {
+    bool& reported = faultReported_[static_cast<size_t>(kind)];
+    if (reported) {
+        TraceLog(err.Source + ": " + err.Description, 1);
+        return;
+    }
+    reported = true;
+    RaiseWarning(err);
+}
+
+void clsLog::RaiseWarning(const clsQVErr& err) {
+    TraceLog(err.Source + ": " + err.Description, 1);
+    if (events_ == nullptr) {
+        return;
+    }
+    clsQVErr warning = err;
+    try {
+        events_->NonFatalError(warning);
+    } catch (...) {
+        TraceLog("NonFatalError: " + clsQVErr::Current().Description, 1);
+    }
+}
+
+NoModalBoxScope clsLog::NoBoxes() {
+    return NoModalBoxScope([this](const MsgBoxRecord& box) { DivertedBox(box); });
+}
+
+void clsLog::DivertedBox(const MsgBoxRecord& box) {
+    const std::string text = box.title + ": " + box.prompt;
+    if (text == lastDivertedBox_) {
+        TraceLog("Box again: " + text, 1);
+        return;
+    }
+    lastDivertedBox_ = text;
+    clsQVErr err;
+    err.LoadInfo(0, box.title, text);
+    RaiseWarning(err);
 }
 
 void clsLog::AllocBuffers() {
@@ -426,13 +511,14 @@ void clsLog::AddToEventHistory(const std::string& sEvent) {
     }
     try {
         AddToServerLog(stream_->logPath(), sEvent);
+        ClearFault(Fault::ServerLog);
     } catch (const VBError& e) {
         clsQVErr err;
         if (e.Number == vberr::BadFileNameOrNumber || e.Number == vberr::PathNotFound) {
+            // Once until the server log is written again: the owner may show the warning as a
+            // history line, which would fail in turn.
             err.LoadInfo(e.Number, "clsLog.AddToEventHistory", e.Description, "", 0);
-            if (events_ != nullptr) {
-                events_->NonFatalError(err);
-            }
+            ReportFault(Fault::ServerLog, err);
             return;
         }
         err.LoadFromErr(e);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/TraceLog.h"
+#include "logengine/FirstFailure.h"
 #include "logengine/clsCvEvent.h"
 #include "logengine/clsLog.h"
 #include "platform/vbstr.h"
@@ -95,8 +96,14 @@ class clsLog::EventRelay : public clsCvEventEvents {
     }
     void EventPrepared() override {
         if (Role() == kCurrent || Role() == kNext) {
-            log_.AddToEventHistory("Prepared Audio: " + Trim(source_->AudioFile().AudioFileName()));
-            log_.UpdateFirstAndLastLogs();
+            // The recording range is kept up to date also when the history line fails.
+            FirstFailure failure;
+            failure.Run([&] {
+                log_.AddToEventHistory("Prepared Audio: " +
+                                       Trim(source_->AudioFile().AudioFileName()));
+            });
+            failure.Run([&] { log_.UpdateFirstAndLastLogs(); });
+            failure.RethrowIfFailed();
         }
     }
     void SegmentNotNamed(UnnamedSegment& segment) override {

@@ -11,6 +11,7 @@
 #include "logengine/SilenceRules.h"
 #include "logengine/clsCvEvent.h"
 #include "logengine/clsLog.h"
+#include "platform/msgbox.h"
 #include "platform/rounding.h"
 #include "schedule/MorvelFunc.h"
 
@@ -57,6 +58,7 @@ clsLog::SilenceChannel clsLog::SilenceChannelOf(int32_t channel) {
 
 void clsLog::AudioLevelUpdate(int16_t MaxLeftLevel, int16_t MaxRightLevel) {
     TraceLogEx("Start AudioLevelUpdate", 10, trace::Indent);
+    const NoModalBoxScope noBoxes = NoBoxes();
     if (!stream_->Running) {
         TraceLogEx("Exit AudioLevelUpdate: Stream is not running", 10, trace::Outdent);
         return;

@@ -17,6 +17,11 @@ MsgBoxResponder& Responder() {
     return responder;
 }
 
+NoModalBoxScope*& InnermostScope() {
+    static NoModalBoxScope* scope = nullptr;
+    return scope;
+}
+
 struct ButtonSet {
     std::vector<std::pair<QMessageBox::StandardButton, int32_t>> buttons;
 };
@@ -94,6 +99,10 @@ int32_t DefaultMsgBoxResult(int32_t style) {
 
 int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& title) {
     MsgBoxRecord rec{prompt, style, title.empty() ? platform::App().title : title};
+    if (NoModalBoxScope* scope = NoModalBoxScope::Innermost()) {
+        scope->Divert(rec);
+        return DefaultMsgBoxResult(style);
+    }
     if (Responder()) {
         return Responder()(rec);
     }
@@ -109,6 +118,34 @@ bool MsgBoxCanBeAnswered() {
     }
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+NoModalBoxScope::NoModalBoxScope(DivertedBoxHandler divert)
+    : divert_(std::move(divert)), outer_(InnermostScope()) {
+    InnermostScope() = this;
+}
+
+NoModalBoxScope::~NoModalBoxScope() {
+    InnermostScope() = outer_;
+}
+
+NoModalBoxScope* NoModalBoxScope::Innermost() {
+    return InnermostScope();
+}
+
+void NoModalBoxScope::Divert(const MsgBoxRecord& box) {
+    if (!divert_ || diverting_) {
+        std::fprintf(stderr, "%s: %s\n", box.title.c_str(), box.prompt.c_str());
+        return;
+    }
+    diverting_ = true;
+    try {
+        divert_(box);
+    } catch (...) {
+        diverting_ = false;
+        throw;
+    }
+    diverting_ = false;
 }
 
 void SetMsgBoxResponder(MsgBoxResponder responder) {

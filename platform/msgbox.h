@@ -50,6 +50,29 @@ int32_t MsgBox(const std::string& prompt, int32_t style = mb::OKOnly,
 // offscreen or minimal platform, or no widget application) and no responder installed.
 bool MsgBoxCanBeAnswered();
 
+// Where the boxes of a NoModalBoxScope go instead of opening.
+using DivertedBoxHandler = std::function<void(const MsgBoxRecord&)>;
+
+// While one lives (on the recording path: the logs' timer, hand-overs and level reports), MsgBox
+// waits for no one: the box goes to the innermost scope's handler (standard error when it has
+// none, or while that handler runs) and is answered at once with its default button.
+class NoModalBoxScope {
+  public:
+    explicit NoModalBoxScope(DivertedBoxHandler divert);
+    ~NoModalBoxScope();
+    NoModalBoxScope(const NoModalBoxScope&) = delete;
+    NoModalBoxScope& operator=(const NoModalBoxScope&) = delete;
+
+    // The innermost scope alive; nullptr when none.
+    static NoModalBoxScope* Innermost();
+    void Divert(const MsgBoxRecord& box);
+
+  private:
+    DivertedBoxHandler divert_;
+    NoModalBoxScope* outer_;
+    bool diverting_ = false;
+};
+
 // Replaces the boxes of the process (tests); an empty function restores real boxes.
 using MsgBoxResponder = std::function<int32_t(const MsgBoxRecord&)>;
 void SetMsgBoxResponder(MsgBoxResponder responder);

@@ -145,6 +145,7 @@ int32_t ErrnoToVbError(int err, bool isPath) {
             return vberr::PermissionDenied;
         case ENOSPC:
         case EDQUOT:
+        case EFBIG:  // past the file-size limit: no more room, as on a full disk
             return vberr::DiskFull;
         case EEXIST:
             return vberr::FileAlreadyExists;

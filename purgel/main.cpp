@@ -8,6 +8,7 @@
 #include "logengine/LogHost.h"
 #include "platform/appinfo.h"
 #include "platform/cp1252.h"
+#include "platform/filesizesignal.h"
 #include "platform/memorypolicy.h"
 #include "platform/msgbox.h"
 #include "platform/termsignals.h"
@@ -15,6 +16,7 @@
 #include "purgel/frmProcessLogs.h"
 
 int main(int argc, char** argv) {
+    corvane::platform::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     corvane::platform::AppInfo info;
     info.title = "Purgel";

@@ -203,22 +203,33 @@ void CaptureDistribution::UnRegisterLog(int16_t iLogNum) {
 
 template <typename Action>
 bool CaptureDistribution::ForEachLogOf(int16_t index, const char* handler, Action action) {
-    try {
-        const int32_t count = logs_.GetLogCount();
-        for (int32_t n = 1; n <= count; ++n) {
-            CaptureLog* log = logs_.GetCaptureLog(static_cast<int16_t>(n));
-            if (log != nullptr && log->SoundCardDevNum() == index && !action(*log)) {
-                return true;
-            }
-        }
-        return true;
-    } catch (...) {
-        // The logs after the failing one get nothing from this event; the next is handled anew.
+    // A failing log is reported and the logs after it still get the event: one log's fault never
+    // costs another log its audio.
+    bool allDone = true;
+    const auto report = [&] {
         const clsQVErr err = clsQVErr::Current();
         errors_("Error: " + err.Description + "\nin " + handler + " for stream " +
                 std::to_string(index));
+        allDone = false;
+    };
+    int32_t count = 0;
+    try {
+        count = logs_.GetLogCount();
+    } catch (...) {
+        report();
         return false;
     }
+    for (int32_t n = 1; n <= count; ++n) {
+        try {
+            CaptureLog* log = logs_.GetCaptureLog(static_cast<int16_t>(n));
+            if (log != nullptr && log->SoundCardDevNum() == index && !action(*log)) {
+                return allDone;
+            }
+        } catch (...) {
+            report();
+        }
+    }
+    return allDone;
 }
 
 bool CaptureDistribution::CanCopy(int16_t index, int32_t BufferSize) {
@@ -269,13 +280,10 @@ void CaptureDistribution::AudioLevelUpdate(int16_t index, int16_t& left, int16_t
 }
 
 void CaptureDistribution::PlayerError(int16_t index, int32_t& ErrorCode) {
-    const bool done = ForEachLogOf(index, "PlayerError", [&](CaptureLog& log) {
+    ForEachLogOf(index, "PlayerError", [&](CaptureLog& log) {
         log.PlayerError(ErrorCode);
         return true;
     });
-    if (!done) {
-        return;
-    }
     errors_("Glidewave error (" + std::to_string(ErrorCode) + ") for stream " +
             std::to_string(index));
 }

@@ -94,8 +94,8 @@ class CaptureDistribution {
   private:
     class Relay;
 
-    // Runs `action` on each log of the device in log order until it answers false; false, after
-    // reporting it, when a log's call failed.
+    // Runs `action` on each log of the device in log order until it answers false; a log's call
+    // that fails is reported and the next log goes on. False when any call failed.
     template <typename Action>
     bool ForEachLogOf(int16_t index, const char* handler, Action action);
     bool CanCopy(int16_t index, int32_t BufferSize);

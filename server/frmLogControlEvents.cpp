@@ -115,7 +115,17 @@ void frmLogControl::AddToEventHistory(const std::string& sEvent) {
 }
 
 void frmLogControl::NonFatalError(clsQVErr& oWarning) {
-    log_->AddToEventHistory(oWarning.Description);
+    // Shown without a box and never raised: the warning may come from the recording path.
+    if (parentForm_ != nullptr) {
+        clsQVErr shown = oWarning;
+        shown.Description = log_->Name() + ": " + oWarning.Description;
+        parentForm_->DisplayError(shown);
+    }
+    try {
+        log_->AddToEventHistory(oWarning.Description);
+    } catch (...) {
+        TraceLog("NonFatalError history line: " + clsQVErr::Current().Description, 1);
+    }
 }
 
 // ---- Recording ----

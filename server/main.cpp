@@ -3,6 +3,7 @@
 
 #include "common/WindowHelpers.h"
 #include "platform/appinfo.h"
+#include "platform/filesizesignal.h"
 #include "platform/memorypolicy.h"
 #include "platform/termsignals.h"
 #include "server/Main.h"
@@ -11,6 +12,7 @@
 #include "server/frmHalvard.h"
 
 int main(int argc, char** argv) {
+    corvane::platform::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     corvane::platform::SetApp(corvane::HalvardAppInfo());
     corvane::UseDesignFont();

@@ -104,14 +104,21 @@ TEST_F(RecordingThroughMidnight, TheFilesHoldTheInputWholeAndInOrder) {
     // The history the owner showed is the server log's.
     EXPECT_EQ(owner.history.size(), 14u);
 
-    // The failed opens reached the owner as warnings of the next record event.
-    ASSERT_FALSE(owner.warnings.empty());
+    // The failed opens reached the owner as warnings of the next record event. Tomorrow's
+    // folder was looked for on every tick from the start to midnight; its failure was one
+    // warning, and no box held the timer.
+    int folderWarnings = 0;
     for (const clsQVErr& w : owner.warnings) {
-        EXPECT_EQ(w.Description.rfind("NextRecordEvent: ", 0), 0u) << w.Description;
+        if (w.Source == "clsLog.tmrServerActive_Timer") {
+            ++folderWarnings;
+            EXPECT_NE(w.Description.find(tomorrow), std::string::npos) << w.Description;
+        } else {
+            EXPECT_EQ(w.Description.rfind("NextRecordEvent: ", 0), 0u) << w.Description;
+        }
     }
-    // Tomorrow's folder was looked for on every tick from the start to midnight, and each
-    // failure was shown.
-    EXPECT_FALSE(boxes.boxes().empty());
+    EXPECT_EQ(folderWarnings, 1);
+    EXPECT_GT(owner.warnings.size(), 1u);
+    EXPECT_TRUE(boxes.boxes().empty());
 }
 
 }  // namespace

@@ -94,6 +94,7 @@ TEST(VbErr, TextsAndErrnoMapping) {
     EXPECT_EQ(ErrnoToVbError(ENOENT, true), vberr::PathNotFound);
     EXPECT_EQ(ErrnoToVbError(EACCES), vberr::PermissionDenied);
     EXPECT_EQ(ErrnoToVbError(ENOSPC), vberr::DiskFull);
+    EXPECT_EQ(ErrnoToVbError(EFBIG), vberr::DiskFull);
 }
 
 TEST(MsgBox, DefaultButtonsAndRecorder) {
@@ -106,6 +107,31 @@ TEST(MsgBox, DefaultButtonsAndRecorder) {
     ASSERT_EQ(rec.boxes().size(), 1u);
     EXPECT_EQ(rec.boxes()[0].prompt, "Sure?");
     EXPECT_EQ(rec.boxes()[0].title, "T");
+}
+
+TEST(MsgBox, InsideANoModalBoxScopeBoxesAreDivertedAndAnsweredAtOnce) {
+    MsgBoxRecorder rec([](const MsgBoxRecord&) { return mb::Yes; });
+    std::vector<std::string> outer;
+    std::vector<std::string> inner;
+    {
+        const NoModalBoxScope outerScope([&](const MsgBoxRecord& box) {
+            outer.push_back(box.prompt);
+            // A box of the handler itself waits for no one either.
+            EXPECT_EQ(MsgBox("Again?", mb::YesNo), mb::Yes);
+        });
+        {
+            const NoModalBoxScope innerScope(
+                [&](const MsgBoxRecord& box) { inner.push_back(box.title + ": " + box.prompt); });
+            EXPECT_EQ(MsgBox("Replace?", mb::YesNo | mb::DefaultButton2, "T"), mb::No);
+        }
+        EXPECT_EQ(MsgBox("Disk full", mb::Exclamation), mb::OK);
+    }
+    EXPECT_TRUE(rec.boxes().empty());
+    EXPECT_EQ(inner, std::vector<std::string>{"T: Replace?"});
+    EXPECT_EQ(outer, std::vector<std::string>{"Disk full"});
+    // Outside every scope the box is shown (here: answered by the recorder) again.
+    EXPECT_EQ(MsgBox("Sure?", mb::YesNo), mb::Yes);
+    EXPECT_EQ(rec.boxes().size(), 1u);
 }
 
 }  // namespace

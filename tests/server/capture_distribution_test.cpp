@@ -34,7 +34,12 @@ struct FakeLog : CaptureLog {
     void AudioLevelUpdate(int16_t left, int16_t right) override {
         levels.emplace_back(left, right);
     }
-    void PlayerError(int32_t code) override { errors.push_back(code); }
+    void PlayerError(int32_t code) override {
+        errors.push_back(code);
+        if (fail) {
+            RaiseError(vbObjectError + 5, "clsLog.PlayerError", "history gone");
+        }
+    }
 
     int16_t device;
     bool scribble = false;
@@ -183,20 +188,33 @@ TEST_F(DistributionTest, LevelsAndErrorsReachTheLogsOfTheirDevice) {
     EXPECT_EQ(lines, std::vector<std::string>{"Glidewave error (-69) for stream 2"});
 }
 
-TEST_F(DistributionTest, AFailingLogEndsTheHandOverAndIsReported) {
+TEST_F(DistributionTest, AFailingLogIsReportedAndTheNextLogsStillGetTheHandOver) {
     SetUpDefaults();
-    FakeLog first(1), second(1);
+    FakeLog first(1), second(1), third(1);
     first.fail = true;
+    first.scribble = true;
+    second.fail = true;
     Add(1, first);
     Add(2, second);
+    Add(3, third);
     const std::vector<uint8_t> audio(400, 7);
     distribution.BufferReceived(1, audio.data(), 400);
-    EXPECT_TRUE(second.received.empty());
-    EXPECT_EQ(lines, std::vector<std::string>{"Error: disk gone\nin BufferReceived for stream 1"});
-    // The next hand-over is handled anew.
-    first.fail = false;
-    distribution.BufferReceived(1, audio.data(), 400);
-    EXPECT_EQ(second.received.size(), 1u);
+    // Each log got the audio as captured, whatever the one before it did and however it failed.
+    for (const FakeLog* log : {&first, &second, &third}) {
+        ASSERT_EQ(log->received.size(), 1u);
+        EXPECT_EQ(log->received[0], audio);
+    }
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Error: disk gone\nin BufferReceived for stream 1",
+                                        "Error: disk gone\nin BufferReceived for stream 1"}));
+    // A capture error still reaches the error window after the logs were told.
+    lines.clear();
+    int32_t code = 11;
+    distribution.PlayerError(1, code);
+    EXPECT_EQ(third.errors, std::vector<int32_t>{11});
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Error: history gone\nin PlayerError for stream 1");
+    EXPECT_EQ(lines[2], "Glidewave error (11) for stream 1");
 }
 
 TEST_F(DistributionTest, HandOversThatCannotBeCopiedAreRefusedAndReportedOncePerDevice) {

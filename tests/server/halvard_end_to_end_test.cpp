@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -320,6 +321,96 @@ TEST_F(HalvardEndToEndTest, RecordsTwoLogsThroughSegmentSwitchesSampleForSample)
     for (size_t i = 1; i + 1 < recorded[1].size(); ++i) {
         EXPECT_EQ(recorded[1][i].samples.size() % kHandOverFrames, 0u) << i;
     }
+}
+
+TEST_F(HalvardEndToEndTest, AFileSizeLimitFailsTheWritesAndTheServerGoesOn) {
+    const std::vector<uint8_t> bytes = test::SequenceAudio(0, kFileFrames, 2);
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), bytes.size());
+    const std::string wav = input.file("input.wav");
+    test::WriteWav16(wav, 2, kRate, samples);
+    platform::RegKey key;
+    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_LOCAL_MACHINE, kProductRegKey, key), 0);
+    const std::string pcm = "corvane-test:file=" + wav;
+    ASSERT_EQ(
+        platform::RegSetValue(key, "WaveInDevices", {platform::REG_MULTI_SZ, pcm + '\0' + '\0'}),
+        0);
+    const auto device =
+        static_cast<int32_t>(platform::WaveDevices(platform::WaveDirection::Input).size());
+    SeedLogFolder(1, "Stereo", 2);
+    test::WriteFile(settings.file("halvard.ini"),
+                    "[General]\r\nLogCount=1\r\n" + LogSection(1, device, 2));
+    const std::string halvard = program.file("halvard");
+    std::filesystem::copy_file(HALVARD_PROGRAM, halvard);
+
+    // The program starts with the signal's default action, as from a service manager.
+    const sighandler_t saved = ::signal(SIGXFSZ, SIG_DFL);
+    int err = 0;
+    const pid_t pid = platform::SpawnProgram(halvard, {"/IGNOREAUTOLOGON"}, {}, err);
+    ::signal(SIGXFSZ, saved);
+    ASSERT_GT(pid, 0) << err;
+    const ChildGuard guard{pid};
+    // Its files may grow to 1 MiB: a segment (176400 bytes a second) reaches that in 6 seconds.
+    rlimit limit{};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, nullptr, &limit), 0);
+    limit.rlim_cur = 1u << 20;
+    ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+
+    // The failed write of the segment reaches the server log, and the program goes on.
+    const auto writeFailed = [&] {
+        for (const std::string& line : ServerLogLines(LogFolder(1))) {
+            if (EventOf(line).rfind("CurrentRecordEvent: ", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    bool failed = false;
+    for (int waited = 0; waited < 120000 && !failed; waited += 250) {
+        QThread::msleep(250);
+        failed = writeFailed();
+        int status = 0;
+        ASSERT_FALSE(platform::WaitForChild(pid, 0, &status))
+            << "halvard ended, status " << status
+            << (WIFSIGNALED(status) ? " by signal " + std::to_string(WTERMSIG(status)) : "");
+    }
+    EXPECT_TRUE(failed) << "no failed write in the server log";
+    QThread::msleep(2000);
+    int status = 0;
+    ASSERT_FALSE(platform::WaitForChild(pid, 0, &status)) << "halvard ended, status " << status;
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(platform::WaitForChild(pid, 60000, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(EventOf(ServerLogLines(LogFolder(1)).back()), "Corvane Stopped");
+}
+
+// Whether the running process `pid` ignores `signal`, from its /proc status.
+bool IgnoresSignal(pid_t pid, int signal) {
+    const std::string status = test::ReadFile("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("SigIgn:");
+    if (at == std::string::npos) {
+        return false;
+    }
+    const unsigned long long mask = std::stoull(status.substr(at + 7), nullptr, 16);
+    return ((mask >> (signal - 1)) & 1u) != 0;
+}
+
+TEST_F(HalvardEndToEndTest, TheLogProcessorIgnoresTheFileSizeSignalToo) {
+    const std::string purgel = program.file("purgel");
+    std::filesystem::copy_file(PURGEL_PROGRAM, purgel);
+    const sighandler_t saved = ::signal(SIGXFSZ, SIG_DFL);
+    int err = 0;
+    const pid_t pid = platform::SpawnProgram(purgel, {}, {}, err);
+    ::signal(SIGXFSZ, saved);
+    ASSERT_GT(pid, 0) << err;
+    const ChildGuard guard{pid};
+    bool ignored = false;
+    for (int waited = 0; waited < 10000 && !ignored; waited += 50) {
+        QThread::msleep(50);
+        ASSERT_FALSE(platform::WaitForChild(pid, 0)) << "purgel ended";
+        ignored = IgnoresSignal(pid, SIGXFSZ);
+    }
+    EXPECT_TRUE(ignored);
 }
 
 }  // namespace
