@@ -70,11 +70,31 @@ void PictureBox::Cls() {
     update();
 }
 
+void PictureBox::AddBox(std::vector<Box>& boxes, const Box& box) {
+    std::erase_if(boxes, [&](const Box& earlier) { return Covers(box, earlier); });
+    boxes.push_back(box);
+}
+
 void PictureBox::FillBox(float x1, float y1, float x2, float y2, uint32_t colour) {
-    const Box box{x1, y1, x2, y2, colour};
-    std::erase_if(boxes_, [&](const Box& earlier) { return Covers(box, earlier); });
-    boxes_.push_back(box);
+    AddBox(boxes_, {x1, y1, x2, y2, colour});
     update();
+}
+
+void PictureBox::Redraw(const std::vector<Box>& boxes) {
+    std::vector<Box> drawn;
+    for (const Box& box : boxes) {
+        AddBox(drawn, box);
+    }
+    const auto samePixels = [](const Box& a, const Box& b) {
+        return a.colour == b.colour && PixelRect(a) == PixelRect(b);
+    };
+    const bool unchanged = lines_.empty() && std::equal(drawn.begin(), drawn.end(), boxes_.begin(),
+                                                        boxes_.end(), samePixels);
+    boxes_ = std::move(drawn);
+    lines_.clear();
+    if (!unchanged) {
+        update();
+    }
 }
 
 void PictureBox::Print(const std::string& text) {
