@@ -527,8 +527,10 @@ int32_t clsCvLogAudio::ArchiveAudioBuffer(std::span<uint8_t> buffer, int32_t byt
     if (byteCount < 0 || static_cast<size_t>(byteCount) > buffer.size()) {
         return -1;
     }
-    std::vector<uint8_t> out = std::move(archiveCarry_);
-    archiveCarry_.clear();
+    // Both vectors keep their room from call to call: a file is converted without a fresh
+    // buffer per call.
+    std::vector<uint8_t>& out = archiveOut_;
+    out.assign(archiveCarry_.begin(), archiveCarry_.end());
     int32_t limit = static_cast<int32_t>(tempBuffer_.size() / 2);
     for (const StreamInfo* s : {&DeCompressWriteAudio, &ConvertWriteToArchive}) {
         if (IsOpen(*s)) {

@@ -188,6 +188,7 @@ class clsCvLogAudio {
     std::vector<uint8_t> tempBuffer_;    // the conversion buffer
     int32_t pieceLimit_ = 0;             // the most bytes one conversion call takes
     std::vector<uint8_t> archiveCarry_;  // archive output that did not fit the caller's buffer
+    std::vector<uint8_t> archiveOut_;    // one call's archive output, kept for its room
     uint64_t pcmBytesEncoded_ = 0;       // PCM given to the encoder: an MPEG file's sample count
     clsQVErr error_;
     std::string lastReport_;
