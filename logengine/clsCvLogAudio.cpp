@@ -569,7 +569,10 @@ void clsCvLogAudio::AllocBuffers() {
     const double widest = std::max(wfxRecord_.nAvgBytesPerSec, wfxWritePcm_.nAvgBytesPerSec);
     const int32_t conversion = std::max(CLng(bufLenSecs_ * widest * 2.0), 0);
     try {
-        tempBuffer_.assign(static_cast<size_t>(conversion), 0);
+        // Every piece is copied in before it is converted: the buffer is not filled beforehand,
+        // so that only the pages a file's pieces use are ever touched.
+        tempBuffer_.clear();
+        tempBuffer_.resize(static_cast<size_t>(conversion));
     } catch (const std::bad_alloc&) {
         tempBuffer_.clear();
         Report(0, kWriteData,
