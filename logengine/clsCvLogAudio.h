@@ -186,11 +186,12 @@ class clsCvLogAudio {
     int32_t dataSize_ = 0;
     std::vector<uint8_t> recordBuffer_;  // capacity 2 x the flush threshold; size = bytes waiting
     bool buffersAllocated_ = false;
-    platform::UnfilledBytes tempBuffer_;  // the conversion buffer
-    int32_t pieceLimit_ = 0;              // the most bytes one conversion call takes
-    std::vector<uint8_t> archiveCarry_;   // archive output that did not fit the caller's buffer
-    std::vector<uint8_t> archiveOut_;     // one call's archive output, kept for its room
-    uint64_t pcmBytesEncoded_ = 0;        // PCM given to the encoder: an MPEG file's sample count
+    // The conversion buffer.
+    platform::UnfilledBytes tempBuffer_;
+    int32_t pieceLimit_ = 0;             // the most bytes one conversion call takes
+    std::vector<uint8_t> archiveCarry_;  // archive output that did not fit the caller's buffer
+    std::vector<uint8_t> archiveOut_;    // one call's archive output, kept for its room
+    uint64_t pcmBytesEncoded_ = 0;       // PCM given to the encoder: an MPEG file's sample count
     clsQVErr error_;
     std::string lastReport_;
 };
