@@ -35,6 +35,10 @@ bool Covers(const PictureBox::Box& outer, const PictureBox::Box& inner) {
            std::max(outer.y1, outer.y2) >= std::max(inner.y1, inner.y2);
 }
 
+bool SamePixels(const PictureBox::Box& a, const PictureBox::Box& b) {
+    return a.colour == b.colour && PixelRect(a) == PixelRect(b);
+}
+
 }  // namespace
 
 PictureBox::PictureBox(QWidget* parent)
@@ -76,8 +80,13 @@ void PictureBox::AddBox(std::vector<Box>& boxes, const Box& box) {
 }
 
 void PictureBox::FillBox(float x1, float y1, float x2, float y2, uint32_t colour) {
-    AddBox(boxes_, {x1, y1, x2, y2, colour});
-    update();
+    const Box box{x1, y1, x2, y2, colour};
+    // The same pixels in the same colour on top again: nothing shown changes.
+    const bool unchanged = !boxes_.empty() && SamePixels(boxes_.back(), box);
+    AddBox(boxes_, box);
+    if (!unchanged) {
+        update();
+    }
 }
 
 void PictureBox::Redraw(const std::vector<Box>& boxes) {
@@ -85,11 +94,8 @@ void PictureBox::Redraw(const std::vector<Box>& boxes) {
     for (const Box& box : boxes) {
         AddBox(drawn, box);
     }
-    const auto samePixels = [](const Box& a, const Box& b) {
-        return a.colour == b.colour && PixelRect(a) == PixelRect(b);
-    };
     const bool unchanged = lines_.empty() && std::equal(drawn.begin(), drawn.end(), boxes_.begin(),
-                                                        boxes_.end(), samePixels);
+                                                        boxes_.end(), SamePixels);
     boxes_ = std::move(drawn);
     lines_.clear();
     if (!unchanged) {

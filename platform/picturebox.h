@@ -41,7 +41,8 @@ class PictureBox : public QWidget {
     // Clears everything drawn; the back colour shows again.
     void Cls();
     // Fills the box; equal x values give a line one pixel wide. A box that covers earlier boxes
-    // completely replaces them, so that redrawing the same places keeps the list short.
+    // completely replaces them, so that redrawing the same places keeps the list short; the same
+    // pixels in the same colour as the box on top repaint nothing.
     void FillBox(float x1, float y1, float x2, float y2, uint32_t colour);
     // Cls followed by FillBox of each box, in one step that repaints only when the pixels drawn
     // differ from those shown now.

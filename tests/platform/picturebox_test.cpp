@@ -50,7 +50,7 @@ class PaintCounter : public QObject {
     }
 };
 
-TEST(PictureBoxTest, RedrawRepaintsOnlyWhenThePixelsShownChange) {
+TEST(PictureBoxTest, RepaintsOnlyWhenThePixelsShownChange) {
     PictureBox box;
     box.resize(40, 10);
     box.setBackColor(0);
@@ -84,6 +84,12 @@ TEST(PictureBoxTest, RedrawRepaintsOnlyWhenThePixelsShownChange) {
     EXPECT_TRUE(box.PrintedLines().empty());
     EXPECT_EQ(paintsAfter([&] { box.Redraw({}); }), 1);
     EXPECT_EQ(At(Grab(box), 5, 5), 0u);
+
+    // A box filled again on top of its own pixels changes nothing; another colour does.
+    EXPECT_EQ(paintsAfter([&] { box.FillBox(15, 15, 150, 135, 0xFF); }), 1);
+    EXPECT_EQ(paintsAfter([&] { box.FillBox(15, 15, 150, 135, 0xFF); }), 0);
+    EXPECT_EQ(paintsAfter([&] { box.FillBox(15, 15, 150, 135, 0xFF00); }), 1);
+    EXPECT_EQ(box.Boxes().size(), 1u);
 }
 
 TEST(PictureBoxTest, RedrawingTheSamePlaceKeepsOneBoxUntilCls) {
