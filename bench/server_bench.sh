@@ -23,6 +23,11 @@ while (($#)); do
   esac
 done
 [[ -x "$build/bin/halvard" ]] || { echo "no $build/bin/halvard: build first" >&2; exit 2; }
+# A server already running from this build would take the benchmark's for a second instance.
+if pgrep -x -f "$build/bin/halvard.*" > /dev/null; then
+  echo "$build/bin/halvard is running already: stop it first" >&2
+  exit 2
+fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -107,12 +112,11 @@ write_settings() {
 run_server() {
   local logs="$1" dir="$work/server$1"
   write_settings "$dir" "$logs"
+  mkdir -p "$dir/run" && chmod 700 "$dir/run"
   CORVANE_SETTINGS_DIR="$dir/settings" CORVANE_TRACE_DIR="$dir/trace" \
     CORVANE_DATA_DIR="$dir/data" XDG_RUNTIME_DIR="$dir/run" \
     setsid "$build/bin/halvard" /IGNOREAUTOLOGON > "$dir/out.txt" 2>&1 &
-  local pid=$!
-  mkdir -p "$dir/run" && chmod 700 "$dir/run"
-  measure_group "$pid" "bin/halvard"
+  measure_group "$!" "bin/halvard"
 }
 
 run_ffmpeg() {
