@@ -1,24 +1,29 @@
-// Log engine benchmark: the cost of a hand-over (BufferReceived with the one-second timer ticks
-// between hand-overs, segment switches and file writes included) of 2 seconds of 44.1 kHz stereo,
-// for a PCM and an IMA ADPCM write format, and for eight logs of one device, each given its own
-// copy as the server does. The counters give the CPU time as a share of the audio's real time
-// and per hour of audio; CORVANE_BENCH_SECONDS sets the audio per run (default 600).
+// Log engine benchmark: the engine recording from a 44.1 kHz stereo capture (BufferReceived every
+// 2 seconds, the one-second timer ticking between hand-overs, 60 segments an hour, segment
+// switches and file writes included) to PCM and to IMA ADPCM 11.025 kHz mono, for one log and for
+// eight logs of one device (each given its own copy, as the server does), beside ffmpeg's segment
+// muxer writing the same input into the same one-minute segments (one output per log). Both are
+// counted in CPU time of their whole processes; the table at the end gives the ratio.
+// CORVANE_BENCH_SECONDS sets the audio per run (default 3600).
 #include <benchmark/benchmark.h>
-
-#include <time.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "bench/peer.h"
 
 #include "common/Corvane_API.h"
 #include "logengine/LogHost.h"
 #include "logengine/clsLog.h"
 #include "platform/clock.h"
+#include "platform/memorypolicy.h"
 #include "platform/waveformat.h"
 
 namespace {
@@ -31,15 +36,7 @@ constexpr double kHandOverSecs = 2.0;
 constexpr int32_t kHandOverBytes = static_cast<int32_t>(kRate * kHandOverSecs) * kChannels * 2;
 
 int AudioSeconds() {
-    const char* text = std::getenv("CORVANE_BENCH_SECONDS");
-    const int seconds = text != nullptr ? std::atoi(text) : 600;
-    return seconds >= 2 ? seconds : 600;
-}
-
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    return bench::BenchSeconds(3600, 2);
 }
 
 class BenchHost : public ProcessorLogHost {
@@ -74,13 +71,27 @@ std::vector<uint8_t> Signal(size_t handOvers) {
     return out;
 }
 
+// The engine's and ffmpeg's CPU seconds of each case, by its name.
+std::map<std::string, bench::Comparison>& Results() {
+    static std::map<std::string, bench::Comparison> results;
+    return results;
+}
+
+std::string CaseName(int logs, int32_t tag) {
+    return std::string(tag == platform::wavetag::PCM ? "PCM 44.1 kHz stereo"
+                                                     : "IMA ADPCM 11.025 kHz mono") +
+           ", " + std::to_string(logs) + (logs == 1 ? " log" : " logs");
+}
+
 void RunLogs(benchmark::State& state, int logs, int32_t tag) {
     BenchHost host;
     InstallLogHost(&host);
     QTemporaryDir dir;
-    platform::TestClock clock(45000, 10 * 3600.0 + 58 * 60.0 + 30.0);
+    // On a minute: every segment is a whole minute, as ffmpeg's are.
+    platform::TestClock clock(45000, 10 * 3600.0 + 58 * 60.0);
     BenchOwner owner;
     std::vector<std::unique_ptr<clsLog>> logList;
+    const bool pcm = tag == platform::wavetag::PCM;
     for (int i = 0; i < logs; ++i) {
         const std::string path = dir.filePath(QString("Logger%1").arg(i + 1)).toStdString();
         sysSetupDirectories(path, "");
@@ -88,7 +99,7 @@ void RunLogs(benchmark::State& state, int logs, int32_t tag) {
         log->SetEvents(&owner);
         log->setlogPath(path);
         log->Stream().setSoundCardDevNum(1);
-        log->AudioSettings(0).BuildFormat(kRate, kChannels, tag);
+        log->AudioSettings(0).BuildFormat(pcm ? kRate : 11025, pcm ? kChannels : 1, tag);
         log->StartLogging();
         logList.push_back(std::move(log));
     }
@@ -98,7 +109,7 @@ void RunLogs(benchmark::State& state, int logs, int32_t tag) {
     size_t piece = 0;
     double cpu = 0.0;
     for (auto _ : state) {
-        const double started = ThreadCpuSeconds();
+        const double started = bench::ProcessCpuSeconds();
         for (int h = 0; h < handOvers; ++h) {
             for (int tick = 0; tick < 2; ++tick) {
                 clock.Advance(1.0);
@@ -112,45 +123,95 @@ void RunLogs(benchmark::State& state, int logs, int32_t tag) {
                 log->BufferReceived(distribution.data(), kHandOverBytes);
             }
         }
-        cpu += ThreadCpuSeconds() - started;
-    }
-    for (auto& log : logList) {
-        log->StopLogging();
+        for (auto& log : logList) {
+            log->StopLogging();
+        }
+        cpu += bench::ProcessCpuSeconds() - started;
     }
     InstallLogHost(nullptr);
     const double audio = static_cast<double>(state.iterations()) * handOvers * kHandOverSecs;
+    bench::Comparison& row = Results()[CaseName(logs, tag)];
+    row.what = CaseName(logs, tag);
+    row.ours = cpu;
     state.counters["audio_seconds"] = audio;
-    state.counters["handovers"] = static_cast<double>(state.iterations()) * handOvers;
-    // CPU seconds per second of audio: divided by the rate of audio seconds per CPU second.
-    // CPU time per time of audio, in percent, and CPU seconds per hour of audio.
-    state.counters["cpu_percent_of_real_time"] = cpu / audio * 100.0;
     state.counters["cpu_s_per_audio_hour"] = cpu / audio * 3600.0;
 }
 
-void BM_HandOverPcm(benchmark::State& state) {
-    RunLogs(state, 1, platform::wavetag::PCM);
-}
-void BM_HandOverImaAdpcm(benchmark::State& state) {
-    RunLogs(state, 1, platform::wavetag::ImaAdpcm);
-}
-void BM_EightLogsOneDeviceImaAdpcm(benchmark::State& state) {
-    RunLogs(state, 8, platform::wavetag::ImaAdpcm);
-}
-void BM_EightLogsOneDevicePcm(benchmark::State& state) {
-    RunLogs(state, 8, platform::wavetag::PCM);
+// ffmpeg's segment muxer on the same signal: one input, one segment output per log.
+void RunFfmpeg(benchmark::State& state, int logs, int32_t tag) {
+    QTemporaryDir dir;
+    const std::string raw = dir.filePath("signal.raw").toStdString();
+    const std::vector<uint8_t> signal = Signal(16);
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(signal.data()),
+               static_cast<std::streamsize>(signal.size()));
+    const int seconds = AudioSeconds() / static_cast<int>(kHandOverSecs) * 2;
+    std::vector<std::string> args = bench::FfmpegArgs();
+    // The length as an input option, so that it ends every output.
+    for (const char* a : {"-stream_loop", "-1", "-f", "s16le", "-ar", "44100", "-ac", "2"}) {
+        args.emplace_back(a);
+    }
+    args.insert(args.end(), {"-t", std::to_string(seconds), "-i", raw});
+    for (int i = 0; i < logs; ++i) {
+        args.insert(args.end(), {"-map", "0"});
+        if (tag == platform::wavetag::PCM) {
+            args.insert(args.end(), {"-c:a", "pcm_s16le"});
+        } else {
+            args.insert(args.end(), {"-ar", "11025", "-ac", "1", "-c:a", "adpcm_ima_wav"});
+        }
+        args.insert(args.end(), {"-f", "segment", "-segment_time", "60",
+                                 dir.filePath(QString("log%1-%05d.wav").arg(i + 1)).toStdString()});
+    }
+    double cpu = 0.0;
+    for (auto _ : state) {
+        cpu = bench::RunPeer(args);
+    }
+    if (cpu < 0) {
+        state.SkipWithError("ffmpeg failed");
+        return;
+    }
+    bench::Comparison& row = Results()[CaseName(logs, tag)];
+    row.what = CaseName(logs, tag);
+    row.peer = cpu;
+    state.counters["cpu_s_per_audio_hour"] = cpu / seconds * 3600.0;
 }
 
-BENCHMARK(BM_HandOverPcm)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HandOverImaAdpcm)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EightLogsOneDevicePcm)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EightLogsOneDeviceImaAdpcm)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_EnginePcm(benchmark::State& state) {
+    RunLogs(state, static_cast<int>(state.range(0)), platform::wavetag::PCM);
+}
+void BM_FfmpegSegmentsPcm(benchmark::State& state) {
+    RunFfmpeg(state, static_cast<int>(state.range(0)), platform::wavetag::PCM);
+}
+void BM_EngineImaAdpcm11k(benchmark::State& state) {
+    RunLogs(state, static_cast<int>(state.range(0)), platform::wavetag::ImaAdpcm);
+}
+void BM_FfmpegSegmentsImaAdpcm11k(benchmark::State& state) {
+    RunFfmpeg(state, static_cast<int>(state.range(0)), platform::wavetag::ImaAdpcm);
+}
+
+void OneAndEightLogs(benchmark::internal::Benchmark* b) {
+    b->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_EnginePcm)->Apply(OneAndEightLogs);
+BENCHMARK(BM_FfmpegSegmentsPcm)->Apply(OneAndEightLogs);
+BENCHMARK(BM_EngineImaAdpcm11k)->Apply(OneAndEightLogs);
+BENCHMARK(BM_FfmpegSegmentsImaAdpcm11k)->Apply(OneAndEightLogs);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The heap policy of the programs themselves.
+    corvane::platform::ReturnLargeBuffersToSystem();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    std::vector<corvane::bench::Comparison> rows;
+    for (const auto& [name, row] : Results()) {
+        rows.push_back(row);
+    }
+    corvane::bench::PrintComparisons("Log engine against ffmpeg's segment muxer", rows,
+                                     AudioSeconds() / static_cast<int>(kHandOverSecs) * 2);
     benchmark::Shutdown();
     return 0;
 }

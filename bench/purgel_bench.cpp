@@ -1,16 +1,14 @@
-// Log processor benchmark: one pass archiving one hour of 44.1 kHz stereo PCM segments per log,
-// for 1, 4 and 8 logs, to IMA ADPCM 11.025 kHz mono, beside the ffmpeg command line converting
-// the same files one by one. The pass runs its timer handlers back to back (as fast mode does,
-// without the timer's own pauses); the counters give the archiving ticks, the floor that the
-// normal 500 ms pace would put on the pass, and the speed against real time. CORVANE_BENCH_SECONDS
-// sets the audio per log (default 3600), cut into 60 segments.
+// Log processor benchmark: one archive pass over one hour of 44.1 kHz stereo PCM segments (60
+// one-minute files written by the system's own segment writer), to IMA ADPCM 11.025 kHz mono and
+// to MPEG Layer-3, beside the ffmpeg command line converting the same hour to the same format as
+// one file, and once per segment file. The pass runs its timer handlers back to back (as fast
+// mode does, without the timer's own pauses). Both are counted in CPU time of their whole
+// processes; the table at the end gives the ratios. CORVANE_BENCH_SECONDS sets the audio
+// (default 3600), cut into 60 segments.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer.h"
 #include "common/Corvane_API.h"
+#include "common/clsAudioFormat.h"
 #include "logengine/LogHost.h"
 #include "logengine/clsCvLogAudio.h"
 #include "platform/lebytes.h"
+#include "platform/memorypolicy.h"
 #include "platform/waveformat.h"
 #include "purgel/HourFiles.h"
 #include "purgel/frmProcessLogs.h"
@@ -40,13 +41,24 @@ constexpr int kSegments = 60;
 constexpr int32_t kDay = 37000;  // long past: every hour is due for archiving
 constexpr int16_t kHour = 10;
 
+// An archive format of the comparison.
+struct Target {
+    const char* name;
+    uint32_t rate;
+    uint16_t channels;
+    uint16_t tag;
+};
+constexpr Target kTargets[] = {
+    {"IMA ADPCM 11.025 kHz mono", 11025, 1, platform::wavetag::ImaAdpcm},
+    {"MPEG Layer-3 22.05 kHz mono", 22050, 1, platform::wavetag::MpegLayer3}};
+
 struct Shared {
     QTemporaryDir root;
     std::vector<std::string> names;  // the segment files of the hour, in the template folder
+    std::string wholeHour;           // the same hour as one file
     int seconds = 3600;
-    std::map<int, double> ours;
-    std::map<int, double> ffmpeg;
-    std::map<int, int> ticks;
+    std::map<int, bench::Comparison> perFile;  // by target: the pass and ffmpeg once per file
+    std::map<int, double> oneFile;             // by target: ffmpeg on the hour as one file
 };
 
 Shared& S() {
@@ -90,9 +102,7 @@ void WriteSegment(const std::string& path, int seconds, uint64_t& frame) {
 }
 
 void MakeTemplateHour() {
-    if (const char* text = std::getenv("CORVANE_BENCH_SECONDS")) {
-        S().seconds = std::max(kSegments, std::atoi(text));
-    }
+    S().seconds = bench::BenchSeconds(3600, kSegments);
     fs::create_directories(Under("template"));
     uint64_t frame = 0;
     for (int seg = 1; seg <= kSegments; ++seg) {
@@ -101,11 +111,32 @@ void MakeTemplateHour() {
         WriteSegment(Under("template/" + name), S().seconds / kSegments, frame);
         S().names.push_back(name);
     }
+    uint64_t again = 0;
+    S().wholeHour = Under("hour.wav");
+    WriteSegment(S().wholeHour, S().seconds / kSegments * kSegments, again);
+}
+
+// The whole format block of a log's format file.
+Bytes FormatBlock(uint32_t rate, uint16_t channels, uint16_t tag) {
+    clsAudioFormat format;
+    format.BuildFormat(static_cast<int32_t>(rate), static_cast<int16_t>(channels), tag);
+    return Bytes(format.Block().begin(), format.Block().end());
+}
+
+Bytes TargetFormat(const Target& target) {
+    return FormatBlock(target.rate, target.channels, target.tag);
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 // `logs` log folders, each with the template hour (hard links: the pass renames its archive
-// copies over its own names only) and an event file that makes the hour due for archiving.
-std::string PrepareLogs(int logs) {
+// copies over its own names only), the archive format and an event file that makes the hour due
+// for archiving.
+std::string PrepareLogs(int logs, const Bytes& archive) {
     fs::remove_all(Under("logs"));
     const std::string ini = Under("settings/halvard.ini");
     std::ofstream settings(ini, std::ios::trunc);
@@ -119,6 +150,8 @@ std::string PrepareLogs(int logs) {
         for (const std::string& name : S().names) {
             fs::create_hard_link(Under("template/" + name), day + "/" + name);
         }
+        WriteBytes(folder + "/Corvane0.fmt", FormatBlock(kRate, kChannels, platform::wavetag::PCM));
+        WriteBytes(folder + "/Corvane1.fmt", archive);
         std::ofstream event(folder + "/DATA/" + hour + ".INF");
         event << "[Actiondates]\r\nArchiveAudioAt=" << LogFileBaseName(kDay, kHour + 1, 1, false)
               << "\r\nDeleteAudioAt=9999923AA\r\nDeleteDataAt=9999923AA\r\n[Segments]\r\nnumSegs="
@@ -151,15 +184,15 @@ int RunPass(const std::string& ini) {
 // The share of the segment files in the archive format (the same work in both runs); `folderOf`
 // gives the folder of log n's files.
 template <typename FolderOf>
-double ArchivedShare(int logs, FolderOf folderOf) {
+double ArchivedShare(int logs, const Target& target, FolderOf folderOf) {
     int archived = 0;
     for (int n = 1; n <= logs; ++n) {
         for (const std::string& name : S().names) {
             platform::WaveFormatEx format;
             int32_t size = 0;
             const std::string path = folderOf(n) + "/" + name;
-            if (ReadWaveFileInfo(path, format, size) == 0 && format.wFormatTag == 17 &&
-                format.nSamplesPerSec == 11025 && format.nChannels == 1) {
+            if (ReadWaveFileInfo(path, format, size) == 0 && format.wFormatTag == target.tag &&
+                format.nSamplesPerSec == target.rate && format.nChannels == target.channels) {
                 ++archived;
             }
         }
@@ -167,65 +200,94 @@ double ArchivedShare(int logs, FolderOf folderOf) {
     return static_cast<double>(archived) / (kSegments * logs);
 }
 
-void BM_PurgelPass(benchmark::State& state) {
-    const int logs = static_cast<int>(state.range(0));
+// ffmpeg's arguments converting `in` to the archive format into `out`, block size and bit rate
+// as the format block gives them.
+std::vector<std::string> FfmpegConversion(const Bytes& archive, const std::string& in,
+                                          const std::string& out) {
+    const platform::WaveFormatEx f = platform::WaveFormatEx::Read(archive);
+    std::vector<std::string> args = bench::FfmpegArgs();
+    args.insert(args.end(), {"-i", in, "-ar", std::to_string(f.nSamplesPerSec), "-ac",
+                             std::to_string(f.nChannels)});
+    if (f.wFormatTag == platform::wavetag::ImaAdpcm) {
+        args.insert(args.end(),
+                    {"-c:a", "adpcm_ima_wav", "-block_size", std::to_string(f.nBlockAlign)});
+    } else {
+        args.insert(args.end(), {"-c:a", "libmp3lame", "-b:a",
+                                 std::to_string(f.nAvgBytesPerSec * 8 / 1000) + "k"});
+    }
+    args.push_back(out);
+    return args;
+}
+
+void BM_ArchivePass(benchmark::State& state) {
+    const Target& target = kTargets[state.range(0)];
+    const Bytes archive = TargetFormat(target);
     int ticks = 0;
+    double cpu = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string ini = PrepareLogs(logs);
+        const std::string ini = PrepareLogs(1, archive);
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const double before = bench::ProcessCpuSeconds();
         ticks = RunPass(ini);
-        S().ours[logs] =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu = bench::ProcessCpuSeconds() - before;
     }
-    S().ticks[logs] = ticks;
-    const double audio = static_cast<double>(logs) * S().seconds;
+    bench::Comparison& row = S().perFile[static_cast<int>(state.range(0))];
+    row.what = target.name;
+    row.ours = cpu;
     state.counters["ticks"] = ticks;
-    state.counters["pace_floor_s"] = ticks * 0.5;
-    state.counters["x_realtime"] = audio / S().ours[logs];
-    state.counters["archived"] = ArchivedShare(logs, [](int n) {
+    state.counters["archived"] = ArchivedShare(1, target, [](int n) {
         return Under("logs/Logger" + std::to_string(n) + "/AUDIO/" + std::to_string(kDay));
     });
 }
 
-void BM_FfmpegSameFiles(benchmark::State& state) {
-    const int logs = static_cast<int>(state.range(0));
+void BM_FfmpegPerFile(benchmark::State& state) {
+    const Target& target = kTargets[state.range(0)];
+    const Bytes archive = TargetFormat(target);
+    double cpu = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(Under("ffmpeg"));
-        for (int n = 1; n <= logs; ++n) {
-            fs::create_directories(Under("ffmpeg/Logger" + std::to_string(n)));
-        }
+        fs::create_directories(Under("ffmpeg/Logger1"));
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        for (int n = 1; n <= logs; ++n) {
-            for (const std::string& name : S().names) {
-                QProcess p;
-                p.start("/usr/bin/ffmpeg",
-                        {"-hide_banner", "-loglevel", "error", "-y", "-i",
-                         QString::fromStdString(Under("template/" + name)), "-ar", "11025", "-ac",
-                         "1", "-c:a", "adpcm_ima_wav",
-                         QString::fromStdString(
-                             Under("ffmpeg/Logger" + std::to_string(n) + "/" + name))});
-                p.waitForFinished(-1);
+        cpu = 0.0;
+        for (const std::string& name : S().names) {
+            const double used = bench::RunPeer(FfmpegConversion(archive, Under("template/" + name),
+                                                                Under("ffmpeg/Logger1/" + name)));
+            if (used < 0) {
+                state.SkipWithError("ffmpeg failed");
+                return;
             }
+            cpu += used;
         }
-        S().ffmpeg[logs] =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["x_realtime"] = static_cast<double>(logs) * S().seconds / S().ffmpeg[logs];
+    S().perFile[static_cast<int>(state.range(0))].peer = cpu;
     state.counters["archived"] =
-        ArchivedShare(logs, [](int n) { return Under("ffmpeg/Logger" + std::to_string(n)); });
+        ArchivedShare(1, target, [](int n) { return Under("ffmpeg/Logger" + std::to_string(n)); });
 }
 
-// 1, 4 and 8 logs, one pass each.
-void LogCounts(benchmark::internal::Benchmark* b) {
-    b->Arg(1)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_FfmpegOneFile(benchmark::State& state) {
+    const Target& target = kTargets[state.range(0)];
+    double cpu = 0.0;
+    for (auto _ : state) {
+        cpu = bench::RunPeer(
+            FfmpegConversion(TargetFormat(target), S().wholeHour, Under("hour-archive.wav")));
+    }
+    if (cpu < 0) {
+        state.SkipWithError("ffmpeg failed");
+        return;
+    }
+    S().oneFile[static_cast<int>(state.range(0))] = cpu;
 }
 
-BENCHMARK(BM_PurgelPass)->Apply(LogCounts);
-BENCHMARK(BM_FfmpegSameFiles)->Apply(LogCounts);
+// Each archive format, one pass each.
+void Targets(benchmark::internal::Benchmark* b) {
+    b->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_ArchivePass)->Apply(Targets);
+BENCHMARK(BM_FfmpegPerFile)->Apply(Targets);
+BENCHMARK(BM_FfmpegOneFile)->Apply(Targets);
 
 }  // namespace
 
@@ -243,20 +305,22 @@ int main(int argc, char** argv) {
     setenv("CORVANE_TRACE_DIR", (base + "/trace").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (base + "/run").c_str(), 1);
     QApplication app(argc, argv);
+    // The heap policy of the programs themselves.
+    corvane::platform::ReturnLargeBuffersToSystem();
     ProcessorLogHost host;
     InstallLogHost(&host);
     benchmark::Initialize(&argc, argv);
     MakeTemplateHour();
-    std::printf("per log: %d s of %u Hz stereo PCM in %d segments\n", S().seconds, kRate,
-                kSegments);
+    std::printf("%d s of %u Hz stereo PCM in %d segments\n", S().seconds, kRate, kSegments);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf(
-        "\nlogs  purgel pass (s)  ffmpeg (s)  purgel/ffmpeg  ticks  500 ms pace floor (s)\n");
-    for (const auto& [logs, ours] : S().ours) {
-        const double theirs = S().ffmpeg.count(logs) ? S().ffmpeg[logs] : 0.0;
-        std::printf("%4d  %15.2f  %10.2f  %13.2f  %5d  %22.1f\n", logs, ours, theirs,
-                    theirs > 0 ? ours / theirs : 0.0, S().ticks[logs], S().ticks[logs] * 0.5);
+    std::vector<bench::Comparison> rows;
+    for (const auto& [target, row] : S().perFile) {
+        rows.push_back({row.what + ", ffmpeg once per file", row.ours, row.peer});
+        if (S().oneFile.count(target) != 0) {
+            rows.push_back({row.what + ", ffmpeg on one file", row.ours, S().oneFile[target]});
+        }
     }
+    bench::PrintComparisons("Archive pass against ffmpeg", rows, S().seconds);
     benchmark::Shutdown();
     InstallLogHost(nullptr);
     return 0;

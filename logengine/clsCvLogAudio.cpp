@@ -552,8 +552,10 @@ int32_t clsCvLogAudio::ArchiveAudioBuffer(std::span<uint8_t> buffer, int32_t byt
     if (byteCount < 0 || static_cast<size_t>(byteCount) > buffer.size()) {
         return -1;
     }
-    std::vector<uint8_t> out = std::move(archiveCarry_);
-    archiveCarry_.clear();
+    // Both vectors keep their room from call to call: a file is converted without a fresh
+    // buffer per call.
+    std::vector<uint8_t>& out = archiveOut_;
+    out.assign(archiveCarry_.begin(), archiveCarry_.end());
     int32_t limit = static_cast<int32_t>(tempBuffer_.size() / 2);
     for (const StreamInfo* s : {&DeCompressWriteAudio, &ConvertWriteToArchive}) {
         if (IsOpen(*s)) {
@@ -592,7 +594,10 @@ void clsCvLogAudio::AllocBuffers() {
     const double widest = std::max(wfxRecord_.nAvgBytesPerSec, wfxWritePcm_.nAvgBytesPerSec);
     const int32_t conversion = std::max(CLng(bufLenSecs_ * widest * 2.0), 0);
     try {
-        tempBuffer_.assign(static_cast<size_t>(conversion), 0);
+        // Every piece is copied in before it is converted: the buffer is not filled beforehand,
+        // so that only the pages a file's pieces use are ever touched.
+        tempBuffer_.clear();
+        tempBuffer_.resize(static_cast<size_t>(conversion));
     } catch (const std::bad_alloc&) {
         tempBuffer_.clear();
         Report(0, kWriteData,

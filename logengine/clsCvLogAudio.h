@@ -12,6 +12,7 @@
 #include "common/MultimediaAPI.h"
 #include "common/clsQVErr.h"
 #include "logengine/SegmentRecovery.h"
+#include "platform/memorypolicy.h"
 #include "platform/riff.h"
 #include "platform/waveformat.h"
 
@@ -215,9 +216,11 @@ class clsCvLogAudio {
     int32_t dataSize_ = 0;
     std::vector<uint8_t> recordBuffer_;  // capacity 2 x the flush threshold; size = bytes waiting
     bool buffersAllocated_ = false;
-    std::vector<uint8_t> tempBuffer_;    // the conversion buffer
+    // The conversion buffer.
+    platform::UnfilledBytes tempBuffer_;
     int32_t pieceLimit_ = 0;             // the most bytes one conversion call takes
     std::vector<uint8_t> archiveCarry_;  // archive output that did not fit the caller's buffer
+    std::vector<uint8_t> archiveOut_;    // one call's archive output, kept for its room
     uint64_t pcmBytesEncoded_ = 0;       // PCM given to the encoder: an MPEG file's sample count
     std::vector<size_t> pieceEnds_;      // where each converted piece ends in the record buffer
     bool waitForDisk_ = false;

@@ -202,6 +202,10 @@ struct Stream::Impl {
 int32_t Stream::Impl::OpenResample() {
     const WaveFormatEx& s = src.header;
     const WaveFormatEx& d = dst.header;
+    if (s.nChannels == d.nChannels && s.nSamplesPerSec == d.nSamplesPerSec &&
+        s.wBitsPerSample == d.wBitsPerSample) {
+        return mmr::NoError;  // the same PCM: handed on as it comes, without a resampler
+    }
     swr = MakeResampler(DefaultLayout(s.nChannels), PcmSampleFormat(s.wBitsPerSample),
                         static_cast<int>(s.nSamplesPerSec), DefaultLayout(d.nChannels),
                         PcmSampleFormat(d.wBitsPerSample), static_cast<int>(d.nSamplesPerSec));
@@ -319,6 +323,10 @@ int32_t Stream::Impl::OpenDecode() {
 }
 
 int32_t Stream::Impl::Resample(const uint8_t* data, int frames) {
+    if (swr == nullptr) {
+        Append(data, static_cast<size_t>(frames) * srcAlign);
+        return mmr::NoError;
+    }
     const int room = swr_get_out_samples(swr, frames);
     if (room < 0) {
         return mmr::Error;

@@ -1,9 +1,11 @@
 // The clock service.
 #include "platform/clock.h"
 
-#include <QDateTime>
+#include <time.h>
+
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 namespace corvane::platform {
 
@@ -63,15 +65,38 @@ double ClockReading::Serial() const {
 }
 
 namespace {
+// The second of the realtime clock at which the zone was last looked at. The C library reads the
+// zone again on every tzset (a stat of /etc/localtime each time), so it is asked at most once per
+// second of readings; localtime_r itself keeps to the zone it has.
+std::atomic<int64_t> g_zoneCheckedAt{std::numeric_limits<int64_t>::min()};
+
+void NoticeZoneChangeOncePerSecond(int64_t second) {
+    int64_t last = g_zoneCheckedAt.load(std::memory_order_relaxed);
+    if (second != last && g_zoneCheckedAt.compare_exchange_strong(last, second)) {
+        tzset();
+    }
+}
+
 ClockReading SystemNow() {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate date = now.date();
-    ClockReading r;
-    r.day = DaySerialFromCivil(date.year(), date.month(), date.day());
-    r.seconds = now.time().msecsSinceStartOfDay() / 1000.0;
-    return r;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return LocalClockReading(now.tv_sec, now.tv_nsec);
 }
 }  // namespace
+
+ClockReading LocalClockReading(int64_t unixSeconds, int64_t nanoseconds) {
+    NoticeZoneChangeOncePerSecond(unixSeconds);
+    const auto seconds = static_cast<time_t>(unixSeconds);
+    tm local{};
+    localtime_r(&seconds, &local);
+    ClockReading r;
+    r.day = DaySerialFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    // Whole milliseconds, as the clock has always given them.
+    const int64_t millis =
+        (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000LL + nanoseconds / 1000000;
+    r.seconds = static_cast<double>(millis) / 1000.0;
+    return r;
+}
 
 ClockReading Now() {
     const ClockSource* source = g_source.load();

@@ -40,6 +40,12 @@ class ClockSource {
 // Reads the clock installed for the process (the system's local clock unless a test set one).
 ClockReading Now();
 
+// The local reading of a moment of the realtime clock (seconds and nanoseconds since 1970 UTC) in
+// the local zone. The zone is looked up again when the second differs from the one it was last
+// looked up at, so a change of zone shows from the next second on, without a look at the zone's
+// file for each reading.
+ClockReading LocalClockReading(int64_t unixSeconds, int64_t nanoseconds);
+
 // Installs a clock for the process; nullptr restores the system clock. The caller keeps ownership.
 void SetClockSource(const ClockSource* source);
 

@@ -35,6 +35,10 @@ bool Covers(const PictureBox::Box& outer, const PictureBox::Box& inner) {
            std::max(outer.y1, outer.y2) >= std::max(inner.y1, inner.y2);
 }
 
+bool SamePixels(const PictureBox::Box& a, const PictureBox::Box& b) {
+    return a.colour == b.colour && PixelRect(a) == PixelRect(b);
+}
+
 }  // namespace
 
 PictureBox::PictureBox(QWidget* parent)
@@ -70,11 +74,33 @@ void PictureBox::Cls() {
     update();
 }
 
+void PictureBox::AddBox(std::vector<Box>& boxes, const Box& box) {
+    std::erase_if(boxes, [&](const Box& earlier) { return Covers(box, earlier); });
+    boxes.push_back(box);
+}
+
 void PictureBox::FillBox(float x1, float y1, float x2, float y2, uint32_t colour) {
     const Box box{x1, y1, x2, y2, colour};
-    std::erase_if(boxes_, [&](const Box& earlier) { return Covers(box, earlier); });
-    boxes_.push_back(box);
-    update();
+    // The same pixels in the same colour on top again: nothing shown changes.
+    const bool unchanged = !boxes_.empty() && SamePixels(boxes_.back(), box);
+    AddBox(boxes_, box);
+    if (!unchanged) {
+        update();
+    }
+}
+
+void PictureBox::Redraw(const std::vector<Box>& boxes) {
+    std::vector<Box> drawn;
+    for (const Box& box : boxes) {
+        AddBox(drawn, box);
+    }
+    const bool unchanged = lines_.empty() && std::equal(drawn.begin(), drawn.end(), boxes_.begin(),
+                                                        boxes_.end(), SamePixels);
+    boxes_ = std::move(drawn);
+    lines_.clear();
+    if (!unchanged) {
+        update();
+    }
 }
 
 void PictureBox::Print(const std::string& text) {

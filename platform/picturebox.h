@@ -41,8 +41,12 @@ class PictureBox : public QWidget {
     // Clears everything drawn; the back colour shows again.
     void Cls();
     // Fills the box; equal x values give a line one pixel wide. A box that covers earlier boxes
-    // completely replaces them, so that redrawing the same places keeps the list short.
+    // completely replaces them, so that redrawing the same places keeps the list short; the same
+    // pixels in the same colour as the box on top repaint nothing.
     void FillBox(float x1, float y1, float x2, float y2, uint32_t colour);
+    // Cls followed by FillBox of each box, in one step that repaints only when the pixels drawn
+    // differ from those shown now.
+    void Redraw(const std::vector<Box>& boxes);
     // Prints a line of 8-bit system text below the lines printed since the last Cls.
     void Print(const std::string& text);
 
@@ -59,6 +63,8 @@ class PictureBox : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    static void AddBox(std::vector<Box>& boxes, const Box& box);
+
     uint32_t backColor_;
     uint32_t foreColor_;
     std::vector<Box> boxes_;

@@ -54,6 +54,20 @@ std::vector<int16_t> ConvertChannels(const std::vector<int16_t>& in, uint32_t fr
     return out;
 }
 
+// One second of the tone at half full scale on every channel: a whole number of cycles, so that it
+// repeats without a seam and its phase is exact however long it runs.
+std::vector<int16_t> ToneSecond(const WaveFormatEx& format, int32_t toneHz) {
+    const uint32_t channels = format.nChannels;
+    const uint32_t rate = format.nSamplesPerSec;
+    std::vector<int16_t> out(static_cast<size_t>(rate) * channels);
+    for (uint32_t n = 0; n < rate; ++n) {
+        const double phase = 2.0 * std::numbers::pi * toneHz * static_cast<double>(n) / rate;
+        const auto value = static_cast<int16_t>(RoundHalfEven(kToneAmplitude * std::sin(phase)));
+        std::fill_n(out.begin() + static_cast<ptrdiff_t>(n * channels), channels, value);
+    }
+    return out;
+}
+
 }  // namespace
 
 bool LoadTestSignalWav(const std::string& path, const WaveFormatEx& format,
@@ -138,7 +152,8 @@ int32_t OpenTestSignal(const std::string& pcm, const WaveFormatEx& format, WaveL
 
 TestSignalDevice::TestSignalDevice(const WaveFormatEx& format, WaveListener* listener,
                                    int32_t toneHz, std::vector<int16_t> samples)
-    : RingCaptureDevice(format, listener), toneHz_(toneHz), samples_(std::move(samples)) {
+    : RingCaptureDevice(format, listener),
+      samples_(samples.empty() ? ToneSecond(format, toneHz) : std::move(samples)) {
     QObject::connect(&timer_, &QTimer::timeout, [this] { Pump(); });
 }
 
@@ -153,8 +168,9 @@ int32_t TestSignalDevice::StartProducing(uint32_t bufferBytes, size_t /*queuedBu
     scratch_.assign(chunkFrames_ * Format().nChannels, 0);
     anchor_ = Now();
     produced_ = 0;
+    // A buffer is due once per buffer's length of audio: waking more often finds nothing to do.
     const double chunkMs = 1000.0 * static_cast<double>(chunkFrames_) / Format().nSamplesPerSec;
-    timer_.start(std::clamp(static_cast<int>(chunkMs / 4), 5, 100));
+    timer_.start(std::clamp(static_cast<int>(chunkMs), 5, 100));
     return mmr::NoError;
 }
 
@@ -170,22 +186,13 @@ double TestSignalDevice::ElapsedSeconds() const {
 void TestSignalDevice::Generate(uint64_t firstFrame, size_t frames,
                                 std::vector<int16_t>& out) const {
     const uint32_t channels = Format().nChannels;
-    const uint32_t rate = Format().nSamplesPerSec;
-    for (size_t f = 0; f < frames; ++f) {
-        const uint64_t n = firstFrame + f;
-        if (samples_.empty()) {
-            // The tone repeats every second, so the phase is exact however long it runs.
-            const double phase =
-                2.0 * std::numbers::pi * toneHz_ * static_cast<double>(n % rate) / rate;
-            const auto value =
-                static_cast<int16_t>(RoundHalfEven(kToneAmplitude * std::sin(phase)));
-            std::fill_n(out.begin() + static_cast<ptrdiff_t>(f * channels), channels, value);
-        } else {
-            const size_t fileFrames = samples_.size() / channels;
-            const size_t from = static_cast<size_t>(n % fileFrames) * channels;
-            std::copy_n(samples_.begin() + static_cast<ptrdiff_t>(from), channels,
-                        out.begin() + static_cast<ptrdiff_t>(f * channels));
-        }
+    const size_t periodFrames = samples_.size() / channels;
+    for (size_t f = 0; f < frames;) {
+        const size_t from = static_cast<size_t>((firstFrame + f) % periodFrames);
+        const size_t run = std::min(frames - f, periodFrames - from);
+        std::copy_n(samples_.begin() + static_cast<ptrdiff_t>(from * channels), run * channels,
+                    out.begin() + static_cast<ptrdiff_t>(f * channels));
+        f += run;
     }
 }
 

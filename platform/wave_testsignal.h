@@ -19,7 +19,8 @@ namespace corvane::platform {
 // hold (a main thread held up for more than ten seconds) is lost and shows as a skipped buffer.
 class TestSignalDevice : public RingCaptureDevice {
   public:
-    // `samples` holds the file's frames in the device's channel count; empty for a tone.
+    // `samples` holds the file's frames in the device's channel count; empty for a tone of
+    // `toneHz`.
     TestSignalDevice(const WaveFormatEx& format, WaveListener* listener, int32_t toneHz,
                      std::vector<int16_t> samples);
     ~TestSignalDevice() override;
@@ -35,7 +36,7 @@ class TestSignalDevice : public RingCaptureDevice {
     double ElapsedSeconds() const;
     void Generate(uint64_t firstFrame, size_t frames, std::vector<int16_t>& out) const;
 
-    int32_t toneHz_;
+    // The frames that repeat: the file's, or one second of the tone.
     std::vector<int16_t> samples_;
     ClockReading anchor_;
     uint64_t produced_ = 0;  // frames produced (or skipped) since Start

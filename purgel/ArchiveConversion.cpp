@@ -194,7 +194,9 @@ ArchiveOutcome ArchiveConversion::Prepare() {
     const uint32_t widest = std::max(InFile->GetArchivePcmFormat().nAvgBytesPerSec,
                                      InFile->GetWritePcmFormat().nAvgBytesPerSec);
     try {
-        convertBuffer_.assign(std::max<size_t>(2ull * widest, static_cast<size_t>(chunkBytes_)), 0);
+        // Each chunk is read in before it is converted: the buffer is not filled beforehand.
+        convertBuffer_.clear();
+        convertBuffer_.resize(std::max<size_t>(2ull * widest, static_cast<size_t>(chunkBytes_)));
     } catch (const std::bad_alloc&) {
         return Failed(cannot + wavName_ + " " + std::to_string(vberr::OutOfMemory));
     }

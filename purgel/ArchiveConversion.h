@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "logengine/clsCvLogAudio.h"
+#include "platform/memorypolicy.h"
 #include "purgel/ExpiredFiles.h"
 
 namespace corvane {
@@ -76,7 +77,7 @@ class ArchiveConversion : public clsCvLogAudioEvents {
 
     std::unique_ptr<clsCvLogAudio> InFile;
     std::unique_ptr<clsCvLogAudio> outFile;
-    std::vector<uint8_t> convertBuffer_;
+    platform::UnfilledBytes convertBuffer_;
     int32_t dataSize_ = 0;
     int32_t chunkBytes_ = 0;
     int32_t bytesRead_ = 0;

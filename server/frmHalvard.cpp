@@ -247,8 +247,12 @@ void frmHalvard::setsRemotePassword(const std::string& password) {
 
 std::vector<frmLogControl*> frmHalvard::LogWindows() const {
     std::vector<frmLogControl*> windows;
-    for (frmLogControl* window : mdiArea_->findChildren<frmLogControl*>()) {
-        windows.push_back(window);
+    windows.reserve(logWindows_.size());
+    for (const QPointer<frmLogControl>& window : logWindows_) {
+        // A window being deleted is no longer a log window once its own destructor has run.
+        if (auto* live = qobject_cast<frmLogControl*>(window.data())) {
+            windows.push_back(live);
+        }
     }
     return windows;
 }

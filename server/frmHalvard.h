@@ -345,6 +345,7 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     void SetupMonitorPanel();
     void SetMonitorControlsOff();
     std::vector<LogFolderField> OpenLogFolderFields() const;
+    // The loaded log windows in the order they were made.
     std::vector<frmLogControl*> LogWindows() const;
 
     std::unique_ptr<ServerLogHost> logHost_;
@@ -388,6 +389,9 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     int16_t savedMonitorCheck_ = 0;
     QPointer<frmErrMsg> errMsg_;
     QPointer<frmPrintPreview> updateNotice_;
+    // Each log window made, kept so that the logs are counted and found without a search of the
+    // window tree at every hand-over.
+    std::vector<QPointer<frmLogControl>> logWindows_;
 
     bool unloaded_ = false;
     // A termination signal ended the start-up: the unload ends a log processor it started.

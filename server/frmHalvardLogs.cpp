@@ -20,6 +20,8 @@ namespace corvane {
 
 frmLogControl* frmHalvard::NewLogWindow() {
     auto* window = new frmLogControl();
+    std::erase_if(logWindows_, [](const QPointer<frmLogControl>& gone) { return gone.isNull(); });
+    logWindows_.emplace_back(window);
     // The owner is known before the log first raises events.
     window->setParentForm(this);
     QMdiSubWindow* frame = mdiArea_->addSubWindow(window);

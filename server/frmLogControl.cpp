@@ -486,9 +486,18 @@ void frmLogControl::picLevelHolder_Resize() {
     }
 }
 
+namespace {
+std::vector<platform::PictureBox::Box> PictureBoxes(const std::vector<TwipsFill>& fills) {
+    std::vector<platform::PictureBox::Box> boxes;
+    boxes.reserve(fills.size());
+    for (const TwipsFill& f : fills) {
+        boxes.push_back({f.x1, f.y1, f.x2, f.y2, static_cast<uint32_t>(f.colour)});
+    }
+    return boxes;
+}
+}  // namespace
+
 void frmLogControl::AudioLevelUpdate(double dLeft, double dRight) {
-    picLeftLevel_->Cls();
-    picRightLevel_->Cls();
     const clsStream& stream = log_->Stream();
     LevelReport report;
     report.left = dLeft;
@@ -513,12 +522,9 @@ void frmLogControl::AudioLevelUpdate(double dLeft, double dRight) {
     if (drawing.rightLamp) {
         picRightOverload_->setBackColor(static_cast<uint32_t>(*drawing.rightLamp));
     }
-    for (const TwipsFill& f : drawing.left) {
-        picLeftLevel_->FillBox(f.x1, f.y1, f.x2, f.y2, static_cast<uint32_t>(f.colour));
-    }
-    for (const TwipsFill& f : drawing.right) {
-        picRightLevel_->FillBox(f.x1, f.y1, f.x2, f.y2, static_cast<uint32_t>(f.colour));
-    }
+    // Both bars are drawn afresh; a picture repaints only when that changes what it shows.
+    picLeftLevel_->Redraw(PictureBoxes(drawing.left));
+    picRightLevel_->Redraw(PictureBoxes(drawing.right));
 }
 
 void frmLogControl::ResetLeftOverload() {

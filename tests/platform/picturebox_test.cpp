@@ -38,6 +38,60 @@ TEST(PictureBoxTest, BoxesPaintInTwipsWithBothCornersInside) {
     EXPECT_EQ(At(image, 21, 5), 0u);
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+TEST(PictureBoxTest, RepaintsOnlyWhenThePixelsShownChange) {
+    PictureBox box;
+    box.resize(40, 10);
+    box.setBackColor(0);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    PaintCounter counter;
+    box.installEventFilter(&counter);
+    const auto paintsAfter = [&](auto&& draw) {
+        counter.paints = 0;
+        draw();
+        QCoreApplication::processEvents();
+        return counter.paints;
+    };
+    const std::vector<PictureBox::Box> bar{{15, 15, 150, 135, 0x0000FF}, {300, 0, 300, 150, 0xFF}};
+
+    EXPECT_EQ(paintsAfter([&] { box.Redraw(bar); }), 1);
+    EXPECT_EQ(paintsAfter([&] { box.Redraw(bar); }), 0) << "the same drawing again";
+    // Within the same pixels: nothing new to show, but the boxes are the new ones.
+    std::vector<PictureBox::Box> nudged = bar;
+    nudged[0].x2 = 160;
+    EXPECT_EQ(paintsAfter([&] { box.Redraw(nudged); }), 0);
+    EXPECT_EQ(box.Boxes(), nudged);
+    nudged[0].x2 = 165;  // one pixel longer
+    EXPECT_EQ(paintsAfter([&] { box.Redraw(nudged); }), 1);
+    nudged[1].colour = 0xFF00;
+    EXPECT_EQ(paintsAfter([&] { box.Redraw(nudged); }), 1) << "a new colour";
+    // Printed lines go as Cls clears them.
+    box.Print("line");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paintsAfter([&] { box.Redraw(nudged); }), 1);
+    EXPECT_TRUE(box.PrintedLines().empty());
+    EXPECT_EQ(paintsAfter([&] { box.Redraw({}); }), 1);
+    EXPECT_EQ(At(Grab(box), 5, 5), 0u);
+
+    // A box filled again on top of its own pixels changes nothing; another colour does.
+    EXPECT_EQ(paintsAfter([&] { box.FillBox(15, 15, 150, 135, 0xFF); }), 1);
+    EXPECT_EQ(paintsAfter([&] { box.FillBox(15, 15, 150, 135, 0xFF); }), 0);
+    EXPECT_EQ(paintsAfter([&] { box.FillBox(15, 15, 150, 135, 0xFF00); }), 1);
+    EXPECT_EQ(box.Boxes().size(), 1u);
+}
+
 TEST(PictureBoxTest, RedrawingTheSamePlaceKeepsOneBoxUntilCls) {
     PictureBox box;
     box.resize(100, 20);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/clock.h"
 #include "platform/cp1252.h"
@@ -9,6 +10,7 @@
 #include "platform/rounding.h"
 #include "platform/vberr.h"
 #include "platform/vbstr.h"
+#include "tests/support/scoped_env.h"
 
 namespace corvane {
 namespace {
@@ -84,6 +86,29 @@ TEST(Clock, TestClockIsInstalledAndCarriesIntoTheNextDay) {
         EXPECT_EQ(platform::Now().Second(), 3);
     }
     EXPECT_GT(platform::Now().day, 40000);  // the system clock again
+}
+
+TEST(Clock, SystemReadingsAreLocalTimeAndNoticeAChangeOfZoneFromTheNextSecond) {
+    // 2001-09-09 01:46:40.25 UTC.
+    constexpr int64_t kMoment = 1000000000;
+    constexpr int64_t kQuarter = 250000000;
+    test::ScopedEnv restore("TZ", std::string("UTC0"));
+    platform::ClockReading r = platform::LocalClockReading(kMoment, kQuarter);
+    EXPECT_EQ(r.day, platform::DaySerialFromCivil(2001, 9, 9));
+    EXPECT_DOUBLE_EQ(r.seconds, 6400.25);
+
+    // The zone changes without anyone telling the C library (as when /etc/localtime is replaced).
+    setenv("TZ", "<+05>-5", 1);
+    EXPECT_DOUBLE_EQ(platform::LocalClockReading(kMoment, kQuarter).seconds, 6400.25)
+        << "the zone is looked at once a second, not at every reading";
+    r = platform::LocalClockReading(kMoment + 1, 0);
+    EXPECT_DOUBLE_EQ(r.seconds, 6401.0 + 5 * 3600.0);
+
+    // A zone west of universal time puts the same moment on the day before.
+    setenv("TZ", "<-03>3", 1);
+    r = platform::LocalClockReading(kMoment + 2, 0);
+    EXPECT_EQ(r.day, platform::DaySerialFromCivil(2001, 9, 8));
+    EXPECT_DOUBLE_EQ(r.seconds, 6402.0 - 3 * 3600.0 + 86400.0);
 }
 
 TEST(VbErr, TextsAndErrnoMapping) {
