@@ -191,17 +191,10 @@ TEST_F(HalvardEndToEndTest, RecordsTwoLogsThroughSegmentSwitchesSampleForSample)
     std::memcpy(samples.data(), bytes.data(), bytes.size());
     const std::string wav = input.file("input.wav");
     test::WriteWav16(wav, 2, kRate, samples);
-    platform::RegKey key;
-    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_LOCAL_MACHINE, kProductRegKey, key), 0);
     const std::string pcm = "corvane-test:file=" + wav;
-    ASSERT_EQ(
-        platform::RegSetValue(key, "WaveInDevices", {platform::REG_MULTI_SZ, pcm + '\0' + '\0'}),
-        0);
-    const std::vector<platform::WaveDeviceInfo> devices =
-        platform::WaveDevices(platform::WaveDirection::Input);
-    ASSERT_FALSE(devices.empty());
-    ASSERT_EQ(devices.back().pcm, pcm);
-    const auto device = static_cast<int32_t>(devices.size());
+    const int32_t device = test::ListTestSignalDevice(pcm);
+    ASSERT_GT(device, 0);
+    ASSERT_EQ(platform::WaveDevices(platform::WaveDirection::Input)[device - 1].pcm, pcm);
 
     // Log 1 records the left channel alone (converting its copy in place), log 2 both.
     SeedLogFolder(1, "Mono left", 1);
@@ -329,14 +322,7 @@ TEST_F(HalvardEndToEndTest, AFileSizeLimitFailsTheWritesAndTheServerGoesOn) {
     std::memcpy(samples.data(), bytes.data(), bytes.size());
     const std::string wav = input.file("input.wav");
     test::WriteWav16(wav, 2, kRate, samples);
-    platform::RegKey key;
-    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_LOCAL_MACHINE, kProductRegKey, key), 0);
-    const std::string pcm = "corvane-test:file=" + wav;
-    ASSERT_EQ(
-        platform::RegSetValue(key, "WaveInDevices", {platform::REG_MULTI_SZ, pcm + '\0' + '\0'}),
-        0);
-    const auto device =
-        static_cast<int32_t>(platform::WaveDevices(platform::WaveDirection::Input).size());
+    const int32_t device = test::ListTestSignalDevice("corvane-test:file=" + wav);
     SeedLogFolder(1, "Stereo", 2);
     test::WriteFile(settings.file("halvard.ini"),
                     "[General]\r\nLogCount=1\r\n" + LogSection(1, device, 2));

@@ -176,14 +176,8 @@ TEST_F(HalvardProgramTest, AServerKilledWhileRecordingHasItsSegmentRecoveredAtTh
     std::vector<int16_t> samples(bytes.size() / 2);
     std::memcpy(samples.data(), bytes.data(), bytes.size());
     test::WriteWav16(logs.file("input.wav"), 2, 44100, samples);
-    platform::RegKey key;
-    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_LOCAL_MACHINE, kProductRegKey, key), 0);
-    const std::string input = "corvane-test:file=" + logs.file("input.wav");
-    ASSERT_EQ(
-        platform::RegSetValue(key, "WaveInDevices", {platform::REG_MULTI_SZ, input + '\0' + '\0'}),
-        0);
-    const auto devices =
-        static_cast<int32_t>(platform::WaveDevices(platform::WaveDirection::Input).size());
+    const int32_t devices =
+        test::ListTestSignalDevice("corvane-test:file=" + logs.file("input.wav"));
     // 30-second segments of 16-bit stereo PCM.
     {
         clsLog log;

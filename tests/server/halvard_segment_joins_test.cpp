@@ -70,14 +70,7 @@ TEST(HalvardSegmentJoins, AnImaAdpcmLogJoinsSampleForSampleThroughItsSwitches) {
     }
     const std::string wav = input.file("tone.wav");
     test::WriteWav16(wav, 1, kCaptureRate, tone);
-    platform::RegKey key;
-    ASSERT_EQ(platform::RegCreateKey(platform::HKEY_LOCAL_MACHINE, kProductRegKey, key), 0);
-    const std::string pcm = "corvane-test:file=" + wav;
-    ASSERT_EQ(
-        platform::RegSetValue(key, "WaveInDevices", {platform::REG_MULTI_SZ, pcm + '\0' + '\0'}),
-        0);
-    const auto device =
-        static_cast<int32_t>(platform::WaveDevices(platform::WaveDirection::Input).size());
+    const int32_t device = test::ListTestSignalDevice("corvane-test:file=" + wav);
 
     const std::string folder = logs.file("Logger1");
     {
@@ -115,7 +108,6 @@ TEST(HalvardSegmentJoins, AnImaAdpcmLogJoinsSampleForSampleThroughItsSwitches) {
         ::kill(pid, SIGKILL);
         platform::WaitForChild(pid, 10000);
     }
-    platform::RegDeleteValue(key, "WaveInDevices");
     ASSERT_TRUE(switched) << "no second segment switch";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 

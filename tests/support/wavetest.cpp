@@ -1,10 +1,15 @@
 // Audio test fixtures: sequence audio, the ALSA file-plug-in configuration, WAV files.
 #include "tests/support/wavetest.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
 
+#include "common/RegistryHelpers.h"  // the product key (a constant only)
+#include "platform/registry.h"
+#include "platform/wave.h"
 #include "tests/support/testsupport.h"
 
 namespace corvane::test {
@@ -87,6 +92,17 @@ void WriteWav16(const std::string& path, int channels, int rate,
         put(static_cast<uint16_t>(s), 2);
     }
     WriteFile(path, out);
+}
+
+int32_t ListTestSignalDevice(const std::string& source) {
+    platform::RegKey key;
+    const std::string names = source + '\0' + '\0';
+    if (platform::RegCreateKey(platform::HKEY_LOCAL_MACHINE, kProductRegKey, key) != 0 ||
+        platform::RegSetValue(key, "WaveInDevices", {platform::REG_MULTI_SZ, names}) != 0) {
+        ADD_FAILURE() << "cannot list the test-signal device " << source;
+        return 0;
+    }
+    return static_cast<int32_t>(platform::WaveDevices(platform::WaveDirection::Input).size());
 }
 
 }  // namespace corvane::test

@@ -34,6 +34,10 @@ class AlsaFileConfig {
     std::string playback_;
 };
 
+// Lists `source` (a test-signal name such as "corvane-test:file=/x.wav") as the process's one
+// extra wave-in device in the registry and gives its device number.
+int32_t ListTestSignalDevice(const std::string& source);
+
 // Writes a 16-bit PCM WAV file.
 void WriteWav16(const std::string& path, int channels, int rate,
                 const std::vector<int16_t>& samples);
