@@ -79,6 +79,9 @@ clsLog::~clsLog() {
     for (auto& event : roles_) {
         event->SetEvents(nullptr);
     }
+    for (HeldSegment& segment : held_) {
+        segment.event->SetEvents(nullptr);
+    }
 }
 
 std::unique_ptr<clsCvEvent> clsLog::NewRecordEvent() {
@@ -182,6 +185,14 @@ void clsLog::StopLogging() {
         }
     });
     step([&] { EndOpenMarksAtStop(); });
+    // The segments still held for the disk, oldest first: the last chance to write.
+    for (HeldSegment& segment : held_) {
+        step([&] {
+            segment.event->AudioFile().setWaitForDisk(false);
+            segment.event->CloseEvent();
+        });
+    }
+    held_.clear();
     // Only the events of this run: a role left over from an earlier run (disabled at its stop)
     // is not closed again, so an old hour's action file keeps the values it was closed with.
     for (int r : {kPrevious, kCurrent, kNext}) {
@@ -270,9 +281,9 @@ void clsLog::BufferReceived(uint8_t* ptrBuffer, int32_t BufferSize) {
 
 void clsLog::StartNextEvent() {
     TraceLogEx("Start StartNextEvent", 5, trace::Indent);
-    // The segment before the previous one leaves now: what it still holds for the disk is written
-    // or, past the bound of audio kept, dropped and reported.
-    ClosePreviousWaitingForDisk(true);
+    // The segment before the previous one leaves its role: one still waiting for the disk is held
+    // with its audio until the disk takes it.
+    HoldPreviousWaitingForDisk();
     TraceLog("Degrade Events", -1);
     relays_[kPrevious] = std::move(relays_[kCurrent]);
     relays_[kCurrent] = std::move(relays_[kNext]);
@@ -372,7 +383,7 @@ void clsLog::tmrServerActive_Timer() {
     // Each step runs even when the other fails; a failure is reported once and retried next tick.
     FirstFailure failure;
     failure.Run([&] { NameUnnamedSegments(); });
-    ClosePreviousWaitingForDisk(false);
+    CloseSegmentsWaitingForDisk();
     bool prepared = false;
     failure.Run([&] { prepared = PrepareNextEvent(now); });
     const int32_t secs = static_cast<int32_t>(now.fTime);
@@ -387,31 +398,51 @@ void clsLog::tmrServerActive_Timer() {
     TraceLogEx("End tmrServerActive_Timer", 5, trace::Outdent);
 }
 
-void clsLog::ClosePreviousWaitingForDisk(bool lastChance) {
+void clsLog::HoldPreviousWaitingForDisk() {
     clsCvEvent& previous = PreviousRecordEvent();
-    clsCvLogAudio& held = previous.AudioFile();
-    if (!previous.Enabled || !held.WaitingForDisk()) {
+    if (!previous.Enabled || !previous.AudioFile().WaitingForDisk()) {
         return;
     }
-    // A failure here is reported and neither the switch nor the tick stops for it.
-    try {
-        if (lastChance) {
-            held.setWaitForDisk(false);
-        } else if (!held.WriteWaitingAudio()) {
-            return;  // the disk still takes nothing
-        }
-        previous.CloseEvent();
-        ShareWaitingBound();
-    } catch (...) {
-        clsQVErr err;
-        err.LoadFromErr();
-        RaiseWarning(err);
+    held_.push_back({std::move(roles_[kPrevious]), std::move(relays_[kPrevious])});
+    roles_[kPrevious] = NewRecordEvent();
+    relays_[kPrevious] = std::make_unique<EventRelay>(*this, roles_[kPrevious].get());
+    roles_[kPrevious]->SetEvents(relays_[kPrevious].get());
+    roles_[kPrevious]->Enabled = false;
+}
+
+void clsLog::CloseSegmentsWaitingForDisk() {
+    std::vector<clsCvEvent*> waiting;
+    for (HeldSegment& segment : held_) {
+        waiting.push_back(segment.event.get());
     }
+    if (PreviousRecordEvent().Enabled && PreviousRecordEvent().AudioFile().WaitingForDisk()) {
+        waiting.push_back(&PreviousRecordEvent());
+    }
+    for (clsCvEvent* segment : waiting) {
+        // A failure here is reported and the tick does not stop for it.
+        try {
+            if (!segment->AudioFile().WriteWaitingAudio()) {
+                break;  // the disk still takes nothing: the newer ones wait behind it
+            }
+            segment->CloseEvent();
+        } catch (...) {
+            clsQVErr err;
+            err.LoadFromErr();
+            RaiseWarning(err);
+        }
+    }
+    std::erase_if(held_, [](const HeldSegment& segment) {
+        return !segment.event->AudioFile().WaitingForDisk();
+    });
+    ShareWaitingBound();
 }
 
 void clsLog::ShareWaitingBound() {
-    CurrentRecordEvent().AudioFile().setSecondsWaitingElsewhere(
-        PreviousRecordEvent().AudioFile().SecondsWaiting());
+    double seconds = PreviousRecordEvent().AudioFile().SecondsWaiting();
+    for (const HeldSegment& segment : held_) {
+        seconds += segment.event->AudioFile().SecondsWaiting();
+    }
+    CurrentRecordEvent().AudioFile().setSecondsWaitingElsewhere(seconds);
 }
 
 bool clsLog::PrepareNextEvent(const clsDate& now) {

@@ -323,34 +323,34 @@ TEST_F(LogThroughFaults, AudioHeldByAFullDiskReachesItsOwnFileAcrossTheSwitch) {
     EXPECT_EQ(Samples("11AB"), Ramp(FrameAt(DayTime(11, 1, 2)), FrameAt(DayTime(11, 1, 12))));
 }
 
-TEST_F(LogThroughFaults, ASegmentStillWaitingAtTheNextSwitchWritesWhatItCanAndSaysWhatWasLost) {
+TEST_F(LogThroughFaults, ASegmentStillWaitingAtTheNextSwitchIsHeldUntilTheDiskTakesIt) {
     Start();
     Drive(DayTime(10, 59, 40));
     const std::string temp = log->CurrentRecordEvent().AudioFile().RecordedFileName();
     {
-        // No file grows beyond the 10:59 file's size at 10:59:40 until 11:01:10.
+        // No file grows beyond the 10:59 file's size at 10:59:40 until 11:01:10: the 10:59 file
+        // still waits at the 11:01 switch, with less than a minute of audio held in all.
         test::FileSizeLimit full(std::filesystem::file_size(temp) + 3);
         ASSERT_TRUE(full.ok());
         Drive(DayTime(11, 1, 10));
+        EXPECT_TRUE(test::FileExists(temp)) << "still open, waiting for the disk";
     }
     Drive(DayTime(11, 2, 10));
     log->StopLogging();
-    bool dropped = false;
     for (const clsQVErr& w : owner.warnings) {
-        dropped = dropped || (w.Description.find("were dropped") != std::string::npos &&
-                              w.Description.find("PreviousRecordEvent: ") == 0);
+        EXPECT_EQ(w.Description.find("dropped"), std::string::npos) << w.Description;
     }
-    EXPECT_TRUE(dropped);
-    // The 10:59 file, closed at the 11:01 switch, holds whole frames from its start; the 11:00
-    // file, which waited through that switch too, was written whole once there was room.
+    // Each file holds its own segment whole, with whole frames counted in its header.
     const test::Bytes file = test::FileBytes(Segment("10CH"));
     const uint32_t data = test::Le32At(file, 54);
     EXPECT_EQ(data % 4, 0u);
     EXPECT_EQ(test::Le32At(file, 46), data / 4);
-    EXPECT_EQ(Samples("10CH"),
-              Ramp(FrameAt(DayTime(10, 59, 2)), FrameAt(DayTime(10, 59, 2)) + data / 4));
+    EXPECT_EQ(Samples("10CH"), Ramp(FrameAt(DayTime(10, 59, 2)), FrameAt(DayTime(11, 0, 2))));
     EXPECT_EQ(Samples("11AA"), Ramp(FrameAt(DayTime(11, 0, 2)), FrameAt(DayTime(11, 1, 2))));
     EXPECT_EQ(Samples("11AB"), Ramp(FrameAt(DayTime(11, 1, 2)), FrameAt(DayTime(11, 2, 2))));
+    for (const std::string& name : test::Entries(AudioFolder(kDay))) {
+        EXPECT_EQ(name.rfind("COR", 0), std::string::npos) << "left under its temporary name";
+    }
 }
 
 TEST_F(LogThroughFaults, ADiskFullForLongerThanTheBoundDropsTheNewestAudioAndSaysSo) {
