@@ -353,6 +353,31 @@ TEST_F(LogThroughFaults, ASegmentStillWaitingAtTheNextSwitchIsHeldUntilTheDiskTa
     }
 }
 
+TEST_F(LogThroughFaults, ADayFolderRemovedWhileASegmentWaitsForTheDiskLosesNothing) {
+    Start();
+    Drive(DayTime(10, 59, 40));
+    const std::string temp = log->CurrentRecordEvent().AudioFile().RecordedFileName();
+    {
+        test::FileSizeLimit full(std::filesystem::file_size(temp) + 3);
+        ASSERT_TRUE(full.ok());
+        Drive(DayTime(11, 0, 10));
+        // The 10:59 file waits for the disk, the 11:00 file records: their folder goes.
+        std::filesystem::remove_all(AudioFolder(kDay));
+        Drive(DayTime(11, 0, 30));
+    }
+    Drive(DayTime(11, 1, 10));
+    log->StopLogging();
+    for (const clsQVErr& w : owner.warnings) {
+        EXPECT_EQ(w.Description.find("dropped"), std::string::npos) << w.Description;
+    }
+    EXPECT_EQ(Samples("10CH"), Ramp(FrameAt(DayTime(10, 59, 2)), FrameAt(DayTime(11, 0, 2))));
+    EXPECT_EQ(Samples("11AA"), Ramp(FrameAt(DayTime(11, 0, 2)), FrameAt(DayTime(11, 1, 2))));
+    for (const std::string& name : test::Entries(AudioFolder(kDay))) {
+        EXPECT_EQ(name.rfind("COR", 0), std::string::npos)
+            << name << " left under its temporary name";
+    }
+}
+
 TEST_F(LogThroughFaults, ADiskFullForLongerThanTheBoundDropsTheNewestAudioAndSaysSo) {
     log->setNumLogSegmentsPerHour(30);  // the 11:00 segment runs to 11:02
     Start();
