@@ -200,7 +200,8 @@ class clsLog {
     // Starts recording; true when the log runs. A log that runs already is left as it is.
     // Failures are raised, and leave the log stopped.
     bool StartLogging();
-    // Stops recording and closes the segment files; a stopped log is left as it is.
+    // Stops recording and closes the segment files; a stopped log is left as it is. A failure on
+    // the way is reported to the owner as a warning once every step has run, never raised.
     void StopLogging();
     // One hand-over of captured audio in the capture format; it may be changed in place.
     void BufferReceived(uint8_t* ptrBuffer, int32_t BufferSize);

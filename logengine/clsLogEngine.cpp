@@ -167,18 +167,10 @@ void clsLog::StopLogging() {
         TraceLogEx("Exit StopLogging: not running", 5, trace::Outdent);
         return;
     }
-    // Every step runs even when closing a file fails, so that the log ends up stopped; the
-    // first error is raised at the end.
-    std::exception_ptr failure;
-    const auto step = [&failure](auto&& action) {
-        try {
-            action();
-        } catch (...) {
-            if (!failure) {
-                failure = std::current_exception();
-            }
-        }
-    };
+    // Every step runs even when closing a file or a history line fails, so that the log ends up
+    // stopped with every file closed; the first failure is reported at the end, not raised.
+    FirstFailure failure;
+    const auto step = [&failure](auto&& action) { failure.Run(action); };
     step([&] {
         if (events_ != nullptr) {
             events_->StopRecordEngine();
@@ -218,10 +210,10 @@ void clsLog::StopLogging() {
         }
     });
     step([&] { AddToEventHistory("Corvane Stopped"); });
-    TraceLogEx("End StopLogging", 5, trace::Outdent);
-    if (failure) {
-        std::rethrow_exception(failure);
+    if (failure.Failed()) {
+        RaiseWarning(failure.Error());
     }
+    TraceLogEx("End StopLogging", 5, trace::Outdent);
 }
 
 void clsLog::BufferReceived(uint8_t* ptrBuffer, int32_t BufferSize) {
