@@ -886,6 +886,10 @@ void clsCvLogAudio::ContinueIn(clsCvLogAudio& next) {
         return;
     }
     waitForDisk_ = true;
+    // A failure this file reported goes on in the next one: one report for the whole outage.
+    if (next.lastReport_.empty()) {
+        next.lastReport_ = lastReport_;
+    }
     const bool untouched = next.mode_ == Mode::Writing && next.file_ &&
                            next.file_->Position() == next.dataChunk_.dwDataOffset &&
                            next.recordBuffer_.empty() && next.pcmBytesEncoded_ == 0;
@@ -1037,10 +1041,12 @@ int32_t clsCvLogAudio::CloseWriting() {
     }
     int32_t written = 0;
     if (!WriteWaiting(written)) {
-        Report(0, kClose, kNoWaveInfo);
         if (waitForDisk_ && !destroying_) {
-            return mmr::CannotWrite;  // stays open with its audio until the disk takes it
+            // Stays open with its audio until the disk takes it; the failed write was reported.
+            TraceLog(kClose + ": the disk takes nothing yet: " + recordedFileName_, 1);
+            return mmr::CannotWrite;
         }
+        Report(0, kClose, kNoWaveInfo);
         DropWaiting();
     } else if (written > 0) {
         if (const int32_t rc = QueryState()) {

@@ -200,7 +200,8 @@ class clsLog {
     // Starts recording; true when the log runs. A log that runs already is left as it is.
     // Failures are raised, and leave the log stopped.
     bool StartLogging();
-    // Stops recording and closes the segment files; a stopped log is left as it is.
+    // Stops recording and closes the segment files; a stopped log is left as it is. A failure on
+    // the way is reported to the owner as a warning once every step has run, never raised.
     void StopLogging();
     // One hand-over of captured audio in the capture format; it may be changed in place.
     void BufferReceived(uint8_t* ptrBuffer, int32_t BufferSize);
@@ -279,11 +280,14 @@ class clsLog {
     void AttachFormat(int16_t index);
     void AttachStream();
     std::unique_ptr<clsCvEvent> NewRecordEvent();
-    // The audio the previous segment holds for the disk counts against the current one's share.
+    // The audio the earlier segments hold for the disk counts against the current one's share.
     void ShareWaitingBound();
-    // Closes the previous segment's file once the disk has taken the audio it holds for it, or
-    // as the last chance (the segment leaves), dropping what still cannot be written.
-    void ClosePreviousWaitingForDisk(bool lastChance);
+    // Closes each earlier segment's file, oldest first, once the disk has taken the audio it
+    // holds for it.
+    void CloseSegmentsWaitingForDisk();
+    // A previous segment that leaves its role still waiting for the disk is held, with its
+    // audio, until the disk takes it (the bound of audio kept limits how much that is).
+    void HoldPreviousWaitingForDisk();
     void StartNextEvent();
     void EndOpenMarksOfHour();
     // Failures on the recording path that must not stop it, each reported to the owner once as a
@@ -355,6 +359,13 @@ class clsLog {
     // Previous, current and next record event, each with the relay that hears it.
     std::array<std::unique_ptr<clsCvEvent>, 3> roles_;
     std::array<std::unique_ptr<EventRelay>, 3> relays_;
+    // Segments before the previous one that still wait for the disk, oldest first; each answers
+    // as a previous segment.
+    struct HeldSegment {
+        std::unique_ptr<clsCvEvent> event;
+        std::unique_ptr<EventRelay> relay;
+    };
+    std::vector<HeldSegment> held_;
     std::array<std::unique_ptr<FormatRelay>, 2> formatRelays_;
     std::array<std::shared_ptr<clsAudioFormat>, 2> audioSettings_;
     // Created on first use, also by a read of a const log.

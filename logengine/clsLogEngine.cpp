@@ -79,6 +79,9 @@ clsLog::~clsLog() {
     for (auto& event : roles_) {
         event->SetEvents(nullptr);
     }
+    for (HeldSegment& segment : held_) {
+        segment.event->SetEvents(nullptr);
+    }
 }
 
 std::unique_ptr<clsCvEvent> clsLog::NewRecordEvent() {
@@ -164,24 +167,24 @@ void clsLog::StopLogging() {
         TraceLogEx("Exit StopLogging: not running", 5, trace::Outdent);
         return;
     }
-    // Every step runs even when closing a file fails, so that the log ends up stopped; the
-    // first error is raised at the end.
-    std::exception_ptr failure;
-    const auto step = [&failure](auto&& action) {
-        try {
-            action();
-        } catch (...) {
-            if (!failure) {
-                failure = std::current_exception();
-            }
-        }
-    };
+    // Every step runs even when closing a file or a history line fails, so that the log ends up
+    // stopped with every file closed; the first failure is reported at the end, not raised.
+    FirstFailure failure;
+    const auto step = [&failure](auto&& action) { failure.Run(action); };
     step([&] {
         if (events_ != nullptr) {
             events_->StopRecordEngine();
         }
     });
     step([&] { EndOpenMarksAtStop(); });
+    // The segments still held for the disk, oldest first: the last chance to write.
+    for (HeldSegment& segment : held_) {
+        step([&] {
+            segment.event->AudioFile().setWaitForDisk(false);
+            segment.event->CloseEvent();
+        });
+    }
+    held_.clear();
     // Only the events of this run: a role left over from an earlier run (disabled at its stop)
     // is not closed again, so an old hour's action file keeps the values it was closed with.
     for (int r : {kPrevious, kCurrent, kNext}) {
@@ -207,10 +210,10 @@ void clsLog::StopLogging() {
         }
     });
     step([&] { AddToEventHistory("Corvane Stopped"); });
-    TraceLogEx("End StopLogging", 5, trace::Outdent);
-    if (failure) {
-        std::rethrow_exception(failure);
+    if (failure.Failed()) {
+        RaiseWarning(failure.Error());
     }
+    TraceLogEx("End StopLogging", 5, trace::Outdent);
 }
 
 void clsLog::BufferReceived(uint8_t* ptrBuffer, int32_t BufferSize) {
@@ -270,9 +273,9 @@ void clsLog::BufferReceived(uint8_t* ptrBuffer, int32_t BufferSize) {
 
 void clsLog::StartNextEvent() {
     TraceLogEx("Start StartNextEvent", 5, trace::Indent);
-    // The segment before the previous one leaves now: what it still holds for the disk is written
-    // or, past the bound of audio kept, dropped and reported.
-    ClosePreviousWaitingForDisk(true);
+    // The segment before the previous one leaves its role: one still waiting for the disk is held
+    // with its audio until the disk takes it.
+    HoldPreviousWaitingForDisk();
     TraceLog("Degrade Events", -1);
     relays_[kPrevious] = std::move(relays_[kCurrent]);
     relays_[kCurrent] = std::move(relays_[kNext]);
@@ -372,7 +375,7 @@ void clsLog::tmrServerActive_Timer() {
     // Each step runs even when the other fails; a failure is reported once and retried next tick.
     FirstFailure failure;
     failure.Run([&] { NameUnnamedSegments(); });
-    ClosePreviousWaitingForDisk(false);
+    CloseSegmentsWaitingForDisk();
     bool prepared = false;
     failure.Run([&] { prepared = PrepareNextEvent(now); });
     const int32_t secs = static_cast<int32_t>(now.fTime);
@@ -387,31 +390,51 @@ void clsLog::tmrServerActive_Timer() {
     TraceLogEx("End tmrServerActive_Timer", 5, trace::Outdent);
 }
 
-void clsLog::ClosePreviousWaitingForDisk(bool lastChance) {
+void clsLog::HoldPreviousWaitingForDisk() {
     clsCvEvent& previous = PreviousRecordEvent();
-    clsCvLogAudio& held = previous.AudioFile();
-    if (!previous.Enabled || !held.WaitingForDisk()) {
+    if (!previous.Enabled || !previous.AudioFile().WaitingForDisk()) {
         return;
     }
-    // A failure here is reported and neither the switch nor the tick stops for it.
-    try {
-        if (lastChance) {
-            held.setWaitForDisk(false);
-        } else if (!held.WriteWaitingAudio()) {
-            return;  // the disk still takes nothing
-        }
-        previous.CloseEvent();
-        ShareWaitingBound();
-    } catch (...) {
-        clsQVErr err;
-        err.LoadFromErr();
-        RaiseWarning(err);
+    held_.push_back({std::move(roles_[kPrevious]), std::move(relays_[kPrevious])});
+    roles_[kPrevious] = NewRecordEvent();
+    relays_[kPrevious] = std::make_unique<EventRelay>(*this, roles_[kPrevious].get());
+    roles_[kPrevious]->SetEvents(relays_[kPrevious].get());
+    roles_[kPrevious]->Enabled = false;
+}
+
+void clsLog::CloseSegmentsWaitingForDisk() {
+    std::vector<clsCvEvent*> waiting;
+    for (HeldSegment& segment : held_) {
+        waiting.push_back(segment.event.get());
     }
+    if (PreviousRecordEvent().Enabled && PreviousRecordEvent().AudioFile().WaitingForDisk()) {
+        waiting.push_back(&PreviousRecordEvent());
+    }
+    for (clsCvEvent* segment : waiting) {
+        // A failure here is reported and the tick does not stop for it.
+        try {
+            if (!segment->AudioFile().WriteWaitingAudio()) {
+                break;  // the disk still takes nothing: the newer ones wait behind it
+            }
+            segment->CloseEvent();
+        } catch (...) {
+            clsQVErr err;
+            err.LoadFromErr();
+            RaiseWarning(err);
+        }
+    }
+    std::erase_if(held_, [](const HeldSegment& segment) {
+        return !segment.event->AudioFile().WaitingForDisk();
+    });
+    ShareWaitingBound();
 }
 
 void clsLog::ShareWaitingBound() {
-    CurrentRecordEvent().AudioFile().setSecondsWaitingElsewhere(
-        PreviousRecordEvent().AudioFile().SecondsWaiting());
+    double seconds = PreviousRecordEvent().AudioFile().SecondsWaiting();
+    for (const HeldSegment& segment : held_) {
+        seconds += segment.event->AudioFile().SecondsWaiting();
+    }
+    CurrentRecordEvent().AudioFile().setSecondsWaitingElsewhere(seconds);
 }
 
 bool clsLog::PrepareNextEvent(const clsDate& now) {

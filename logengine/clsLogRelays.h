@@ -126,6 +126,11 @@ class clsLog::EventRelay : public clsCvEventEvents {
                 return r;
             }
         }
+        for (const HeldSegment& segment : log_.held_) {
+            if (segment.event.get() == source_) {
+                return kPrevious;  // held for the disk after it left the role
+            }
+        }
         return -1;
     }
 

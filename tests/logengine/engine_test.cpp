@@ -376,6 +376,27 @@ TEST_F(Engine, StopClosesWhatIsPreparedAndReleasesTheEngine) {
               1);
 }
 
+TEST_F(Engine, AStopWhoseServerLogFailsClosesEveryFileAndReportsTheFailure) {
+    StartAt1058();
+    Run(DayTime(11, 0, 10));
+    // The hour's server log name is taken by a folder: the stop's lines cannot be written.
+    const std::string hourLog = DataFile(std::to_string(kDay) + "11AA.LOG");
+    std::filesystem::remove(hourLog);
+    std::filesystem::create_directory(hourLog);
+    owner.warnings.clear();
+    EXPECT_NO_THROW(log->StopLogging());
+    EXPECT_FALSE(log->Stream().Running);
+    EXPECT_FALSE(clsLogTestAccess::Timer(*log).Enabled());
+    EXPECT_EQ(test::ReadWithSndfile(SegmentFile(kDay, "11AA")).samples,
+              test::Samples16(test::Frames(FirstFrameOfHandOverAt(DayTime(11, 0, 2)),
+                                           5 * HandOverFrames(), 2)));
+    for (const std::string& name : test::Entries(AudioFolder(kDay))) {
+        EXPECT_EQ(name.rfind("COR", 0), std::string::npos) << "left under its temporary name";
+    }
+    ASSERT_EQ(owner.warnings.size(), 1u);
+    EXPECT_EQ(owner.warnings[0].Number, vberr::PathFileAccessError);
+}
+
 TEST_F(Engine, AStopBeforeTheNewSegmentHoldsAudioNamesNoClosedFile) {
     StartAt1058();
     // The hand-over at 11:00:00 still goes into 10CH; the switch after it leaves 11AA empty.

@@ -193,7 +193,7 @@ TEST_P(SegmentJoins, TheFilesDecodedOneByOneJoinIntoTheCapturedTone) {
     }
 
     const std::vector<std::string> files = SegmentFiles();
-    ASSERT_EQ(files.size(), 4u);
+    ASSERT_EQ(files.size(), 4u) << testing::PrintToString(files);
     std::vector<int16_t> joined;
     std::vector<size_t> boundaries;
     uint64_t facts = 0;
@@ -323,34 +323,97 @@ TEST_F(LogThroughFaults, AudioHeldByAFullDiskReachesItsOwnFileAcrossTheSwitch) {
     EXPECT_EQ(Samples("11AB"), Ramp(FrameAt(DayTime(11, 1, 2)), FrameAt(DayTime(11, 1, 12))));
 }
 
-TEST_F(LogThroughFaults, ASegmentStillWaitingAtTheNextSwitchWritesWhatItCanAndSaysWhatWasLost) {
+TEST_F(LogThroughFaults, ASegmentStillWaitingAtTheNextSwitchIsHeldUntilTheDiskTakesIt) {
     Start();
     Drive(DayTime(10, 59, 40));
     const std::string temp = log->CurrentRecordEvent().AudioFile().RecordedFileName();
     {
-        // No file grows beyond the 10:59 file's size at 10:59:40 until 11:01:10.
+        // No file grows beyond the 10:59 file's size at 10:59:40 until 11:01:10: the 10:59 file
+        // still waits at the 11:01 switch, with less than a minute of audio held in all.
         test::FileSizeLimit full(std::filesystem::file_size(temp) + 3);
         ASSERT_TRUE(full.ok());
         Drive(DayTime(11, 1, 10));
+        EXPECT_TRUE(test::FileExists(temp)) << "still open, waiting for the disk";
     }
     Drive(DayTime(11, 2, 10));
     log->StopLogging();
-    bool dropped = false;
     for (const clsQVErr& w : owner.warnings) {
-        dropped = dropped || (w.Description.find("were dropped") != std::string::npos &&
-                              w.Description.find("PreviousRecordEvent: ") == 0);
+        EXPECT_EQ(w.Description.find("dropped"), std::string::npos) << w.Description;
     }
-    EXPECT_TRUE(dropped);
-    // The 10:59 file, closed at the 11:01 switch, holds whole frames from its start; the 11:00
-    // file, which waited through that switch too, was written whole once there was room.
+    // Each file holds its own segment whole, with whole frames counted in its header.
     const test::Bytes file = test::FileBytes(Segment("10CH"));
     const uint32_t data = test::Le32At(file, 54);
     EXPECT_EQ(data % 4, 0u);
     EXPECT_EQ(test::Le32At(file, 46), data / 4);
-    EXPECT_EQ(Samples("10CH"),
-              Ramp(FrameAt(DayTime(10, 59, 2)), FrameAt(DayTime(10, 59, 2)) + data / 4));
+    EXPECT_EQ(Samples("10CH"), Ramp(FrameAt(DayTime(10, 59, 2)), FrameAt(DayTime(11, 0, 2))));
     EXPECT_EQ(Samples("11AA"), Ramp(FrameAt(DayTime(11, 0, 2)), FrameAt(DayTime(11, 1, 2))));
     EXPECT_EQ(Samples("11AB"), Ramp(FrameAt(DayTime(11, 1, 2)), FrameAt(DayTime(11, 2, 2))));
+    for (const std::string& name : test::Entries(AudioFolder(kDay))) {
+        EXPECT_EQ(name.rfind("COR", 0), std::string::npos) << "left under its temporary name";
+    }
+}
+
+TEST_F(LogThroughFaults, ADayFolderRemovedWhileASegmentWaitsForTheDiskLosesNothing) {
+    Start();
+    Drive(DayTime(10, 59, 40));
+    const std::string temp = log->CurrentRecordEvent().AudioFile().RecordedFileName();
+    {
+        test::FileSizeLimit full(std::filesystem::file_size(temp) + 3);
+        ASSERT_TRUE(full.ok());
+        Drive(DayTime(11, 0, 10));
+        // The 10:59 file waits for the disk, the 11:00 file records: their folder goes.
+        std::filesystem::remove_all(AudioFolder(kDay));
+        Drive(DayTime(11, 0, 30));
+    }
+    Drive(DayTime(11, 1, 10));
+    log->StopLogging();
+    for (const clsQVErr& w : owner.warnings) {
+        EXPECT_EQ(w.Description.find("dropped"), std::string::npos) << w.Description;
+    }
+    EXPECT_EQ(Samples("10CH"), Ramp(FrameAt(DayTime(10, 59, 2)), FrameAt(DayTime(11, 0, 2))));
+    EXPECT_EQ(Samples("11AA"), Ramp(FrameAt(DayTime(11, 0, 2)), FrameAt(DayTime(11, 1, 2))));
+    for (const std::string& name : test::Entries(AudioFolder(kDay))) {
+        EXPECT_EQ(name.rfind("COR", 0), std::string::npos)
+            << name << " left under its temporary name";
+    }
+}
+
+TEST_F(LogThroughFaults, AStopDuringAFullDiskWritesWhatItCanOfEverySegmentAndSaysWhatWasLost) {
+    log->setNumLogSegmentsPerHour(120);  // 30-s segments
+    Start();
+    Drive(DayTime(10, 59, 20));
+    const std::string temp = log->CurrentRecordEvent().AudioFile().RecordedFileName();
+    std::vector<std::string> dropped;
+    {
+        // Through the switches at 10:59:30 and 11:00:00 the disk takes no more; then the stop.
+        test::FileSizeLimit full(std::filesystem::file_size(temp) + 3);
+        ASSERT_TRUE(full.ok());
+        Drive(DayTime(11, 0, 10));
+        owner.warnings.clear();
+        log->StopLogging();
+    }
+    for (const clsQVErr& w : owner.warnings) {
+        if (w.Description.find("were dropped") != std::string::npos) {
+            dropped.push_back(w.Description);
+        }
+    }
+    // Each file can take as much as the 10:59:00 file held at 10:59:20: the two that waited for
+    // more say what they lost, and every file holds whole frames from its start, counted in its
+    // header.
+    EXPECT_EQ(dropped.size(), 2u) << testing::PrintToString(dropped);
+    const std::vector<std::string> files = test::Entries(AudioFolder(kDay));
+    ASSERT_EQ(files, (std::vector<std::string>{"4500010EO.WAV", "4500010EP.WAV", "4500011AA.WAV"}));
+    const double starts[] = {DayTime(10, 59, 2), DayTime(10, 59, 32), DayTime(11, 0, 2)};
+    for (size_t i = 0; i < files.size(); ++i) {
+        const uint64_t from = FrameAt(starts[i]);
+        const test::Bytes file = test::FileBytes(AudioFolder(kDay) + "/" + files[i]);
+        const uint32_t data = test::Le32At(file, 54);
+        EXPECT_EQ(data % 4, 0u) << files[i];
+        EXPECT_EQ(file.size(), 58u + data) << files[i];
+        EXPECT_EQ(test::Le32At(file, 46), data / 4) << files[i];
+        EXPECT_EQ(Samples(files[i].substr(5, 4)), Ramp(from, from + data / 4)) << files[i];
+    }
+    EXPECT_EQ(Samples("11AA"), Ramp(FrameAt(starts[2]), FrameAt(DayTime(11, 0, 12))));
 }
 
 TEST_F(LogThroughFaults, ADiskFullForLongerThanTheBoundDropsTheNewestAudioAndSaysSo) {

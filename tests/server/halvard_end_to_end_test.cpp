@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 
@@ -20,6 +22,8 @@
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/wave.h"
+#include "tests/logengine/segmentfixture.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/wavetest.h"
 
@@ -159,16 +163,27 @@ class HalvardEndToEndTest : public ::testing::Test {
   protected:
     std::string LogFolder(int n) const { return logs.file("Logger" + std::to_string(n)); }
 
-    // The log's own settings files: 120 segments an hour, recorded as 16-bit PCM.
-    void SeedLogFolder(int n, const std::string& name, int16_t channels) const {
+    // The log's own settings files: 120 segments an hour, recorded as 16-bit PCM (or `tag`).
+    void SeedLogFolder(int n, const std::string& name, int16_t channels, int16_t tag = 1) const {
         clsLog log;
         log.Stream().setlogPath(LogFolder(n));
         log.setName(name);
         log.setNumLogSegmentsPerHour(120);
         log.SilenceDetect = false;
-        log.AudioSettings(0).BuildFormat(kRate, channels, 1);
+        log.AudioSettings(0).BuildFormat(kRate, channels, tag);
         ASSERT_TRUE(sysSetupDirectories(LogFolder(n), ""));
         log.SaveToDisk(logsave::All);
+    }
+
+    // The counting input (stereo, repeating frames 0 to 65535) as the last wave-in device; its
+    // device number.
+    int32_t ListSequenceInput() const {
+        const std::vector<uint8_t> bytes = test::SequenceAudio(0, kFileFrames, 2);
+        std::vector<int16_t> samples(bytes.size() / 2);
+        std::memcpy(samples.data(), bytes.data(), bytes.size());
+        const std::string wav = input.file("input.wav");
+        test::WriteWav16(wav, 2, kRate, samples);
+        return test::ListTestSignalDevice("corvane-test:file=" + wav);
     }
 
     std::string LogSection(int n, int32_t device, int16_t channelMode) const {
@@ -186,15 +201,9 @@ class HalvardEndToEndTest : public ::testing::Test {
 
 TEST_F(HalvardEndToEndTest, RecordsTwoLogsThroughSegmentSwitchesSampleForSample) {
     // The input and the device list that names it.
-    const std::vector<uint8_t> bytes = test::SequenceAudio(0, kFileFrames, 2);
-    std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), bytes.size());
-    const std::string wav = input.file("input.wav");
-    test::WriteWav16(wav, 2, kRate, samples);
-    const std::string pcm = "corvane-test:file=" + wav;
-    const int32_t device = test::ListTestSignalDevice(pcm);
-    ASSERT_GT(device, 0);
-    ASSERT_EQ(platform::WaveDevices(platform::WaveDirection::Input)[device - 1].pcm, pcm);
+    const int32_t device = ListSequenceInput();
+    ASSERT_EQ(platform::WaveDevices(platform::WaveDirection::Input).back().pcm,
+              "corvane-test:file=" + input.file("input.wav"));
 
     // Log 1 records the left channel alone (converting its copy in place), log 2 both.
     SeedLogFolder(1, "Mono left", 1);
@@ -317,12 +326,7 @@ TEST_F(HalvardEndToEndTest, RecordsTwoLogsThroughSegmentSwitchesSampleForSample)
 }
 
 TEST_F(HalvardEndToEndTest, AFileSizeLimitFailsTheWritesAndTheServerGoesOn) {
-    const std::vector<uint8_t> bytes = test::SequenceAudio(0, kFileFrames, 2);
-    std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), bytes.size());
-    const std::string wav = input.file("input.wav");
-    test::WriteWav16(wav, 2, kRate, samples);
-    const int32_t device = test::ListTestSignalDevice("corvane-test:file=" + wav);
+    const int32_t device = ListSequenceInput();
     SeedLogFolder(1, "Stereo", 2);
     test::WriteFile(settings.file("halvard.ini"),
                     "[General]\r\nLogCount=1\r\n" + LogSection(1, device, 2));
@@ -398,6 +402,198 @@ TEST_F(HalvardEndToEndTest, TheLogProcessorIgnoresTheFileSizeSignalToo) {
     }
     EXPECT_TRUE(ignored);
 }
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Seconds of the wall clock's current half minute (the log's 30-s segments).
+int SecondsIntoSegment() {
+    return static_cast<int>(::time(nullptr) % 30);
+}
+
+struct FullDiskCase {
+    const char* name;
+    uint16_t tag;
+    uint16_t blockAlign;     // bytes of a whole frame or codec block
+    size_t samplesPerBlock;  // frames of a codec block
+};
+
+class HalvardFullDisk : public HalvardEndToEndTest,
+                        public testing::WithParamInterface<FullDiskCase> {
+  protected:
+    // A log of 30-s segments in the format `tag` on the counting input, started by halvard.
+    void StartServer(uint16_t tag) {
+        const int32_t device = ListSequenceInput();
+        SeedLogFolder(1, "Full", 2, static_cast<int16_t>(tag));
+        test::WriteFile(settings.file("halvard.ini"),
+                        "[General]\r\nLogCount=1\r\n" + LogSection(1, device, 2));
+        const std::string halvard = program.file("halvard");
+        std::filesystem::copy_file(HALVARD_PROGRAM, halvard);
+        int err = 0;
+        pid = platform::SpawnProgram(halvard, {"/IGNOREAUTOLOGON"}, {}, err);
+        ASSERT_GT(pid, 0) << err;
+    }
+    // Waits until the log has switched once and a segment is some 20 s old; then the disk of the
+    // server takes nothing but the headers of new files. Gives the limit the server had.
+    rlim_t FillTheDiskLateInASegment() {
+        EXPECT_TRUE(test::WaitFor(
+            [&] {
+                return CountStarts(LogFolder(1)) >= 2 && SecondsIntoSegment() >= 18 &&
+                       SecondsIntoSegment() < 22;
+            },
+            120000));
+        rlimit limit{};
+        EXPECT_EQ(::prlimit(pid, RLIMIT_FSIZE, nullptr, &limit), 0);
+        SetDiskLimit(4096);
+        return limit.rlim_cur;
+    }
+    // Every segment file of the log, each checked: whole frames or codec blocks, a header that
+    // counts them, and no file left under a temporary name.
+    std::vector<Segment> CheckedSegments(uint16_t tag, uint16_t blockAlign) const {
+        std::vector<Segment> recorded;
+        for (const std::string& file : SegmentFiles(LogFolder(1))) {
+            const test::Bytes header = test::FileBytes(file);
+            const bool codec = tag != 1;
+            const uint32_t data = test::Le32At(header, codec ? 56 : 54);
+            EXPECT_EQ(data % blockAlign, 0u) << file;
+            EXPECT_EQ(header.size(), (codec ? 60u : 58u) + data) << file;
+            if (!codec) {
+                EXPECT_EQ(test::Le32At(header, 46), data / 4) << file;
+                recorded.push_back(ReadSegment(file));
+            } else {
+                // The fact chunk counts the samples encoded, without the padding of a last block.
+                const uint32_t fact = test::Le32At(header, 48);
+                test::SndView view = test::ReadWithSndfile(file);
+                EXPECT_TRUE(view.opened) << file;
+                EXPECT_GE(view.samples.size(), size_t{fact} * 2) << file;
+                view.samples.resize(std::min(view.samples.size(), size_t{fact} * 2));
+                recorded.push_back(Segment{file, view.channels, view.samples});
+            }
+        }
+        for (const std::string& day :
+             Sorted(LogFolder(1) + "/AUDIO", {"*"}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+            EXPECT_TRUE(Sorted(day, {"COR*"}).empty()) << day;
+        }
+        return recorded;
+    }
+    void SetDiskLimit(rlim_t bytes) const {
+        rlimit limit{};
+        ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, nullptr, &limit), 0);
+        limit.rlim_cur = bytes;
+        ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+    }
+    void Stop() {
+        ::kill(pid, SIGTERM);
+        int status = -1;
+        ASSERT_TRUE(platform::WaitForChild(pid, 60000, &status));
+        pid = 0;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    ~HalvardFullDisk() override {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            platform::WaitForChild(pid, 10000);
+        }
+    }
+
+    test::TempDir trace;
+    test::ScopedEnv traceFolder{"CORVANE_TRACE_DIR", trace.path()};
+    pid_t pid = 0;
+};
+
+// Checks that the decoded segments of a block codec hold consecutive input frames: each block
+// begins with its first sample exact, so the left channel at every block start must read the
+// input's frame count, from whichever frame the recording began with.
+void ExpectBlocksOnTheInput(const std::vector<Segment>& segments, size_t samplesPerBlock) {
+    uint64_t frame = 0;
+    bool first = true;
+    for (const Segment& s : segments) {
+        ASSERT_EQ(s.channels, 2) << s.path;
+        const size_t frames = s.samples.size() / 2;
+        for (size_t i = 0; i < frames; i += samplesPerBlock) {
+            if (first) {
+                frame = static_cast<uint16_t>(s.samples[0]);
+                first = false;
+            }
+            const auto left = static_cast<uint16_t>(s.samples[2 * i]);
+            if (left != Left(frame + i)) {
+                ADD_FAILURE() << s.path << ": the block at frame " << i << " begins with " << left
+                              << ", not input frame " << frame + i;
+                return;
+            }
+        }
+        frame += frames;
+    }
+}
+
+// The disk takes nothing for 45 s, from late in a segment through two switches, and then has
+// room again: every frame captured is in the files, in order, and each file holds whole frames
+// or blocks, counted by its header.
+TEST_P(HalvardFullDisk, EveryFrameHeldThroughTwoSwitchesReachesTheFiles) {
+    const FullDiskCase& c = GetParam();
+    StartServer(c.tag);
+    const rlim_t room = FillTheDiskLateInASegment();
+    QThread::msleep(45000);
+    SetDiskLimit(room);
+    QThread::msleep(12000);
+    Stop();
+
+    const std::vector<Segment> recorded = CheckedSegments(c.tag, c.blockAlign);
+    ASSERT_GE(recorded.size(), 4u);
+    if (c.tag == 1) {
+        ExpectContiguousInput(recorded, 2);
+    } else {
+        ExpectBlocksOnTheInput(recorded, c.samplesPerBlock);
+    }
+}
+
+// The server is killed while segments are held for the disk: at its next start their temporary
+// files are recovered, each with the whole frames or blocks it holds, in order.
+TEST_P(HalvardFullDisk, SegmentsHeldForTheDiskAreRecoveredAfterAKill) {
+    const FullDiskCase& c = GetParam();
+    StartServer(c.tag);
+    FillTheDiskLateInASegment();
+    QThread::msleep(30000);  // past a switch: the segment before waits too
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(platform::WaitForChild(pid, 10000));
+    size_t left = 0;
+    for (const std::string& day :
+         Sorted(LogFolder(1) + "/AUDIO", {"*"}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        left += Sorted(day, {"COR*.WAV"}).size();
+    }
+    ASSERT_GE(left, 2u);
+
+    int err = 0;
+    pid = platform::SpawnProgram(program.file("halvard"), {"/IGNOREAUTOLOGON"}, {}, err);
+    ASSERT_GT(pid, 0) << err;
+    EXPECT_TRUE(test::WaitFor(
+        [&] {
+            size_t recovered = 0;
+            for (const std::string& line : ServerLogLines(LogFolder(1))) {
+                recovered += EventOf(line).rfind("Recovered Audio: ", 0) == 0 ? 1 : 0;
+            }
+            return recovered >= 2;
+        },
+        60000));
+    Stop();
+    for (const Segment& segment : CheckedSegments(c.tag, c.blockAlign)) {
+        if (c.tag == 1) {
+            ExpectContiguousInput({segment}, 2);
+        } else {
+            ExpectBlocksOnTheInput({segment}, c.samplesPerBlock);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, HalvardFullDisk,
+                         testing::Values(FullDiskCase{"pcm", 1, 4, 1},
+                                         FullDiskCase{"ima_adpcm", 0x11, 2048, 2041}),
+                         [](const testing::TestParamInfo<FullDiskCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace corvane

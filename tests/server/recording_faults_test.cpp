@@ -16,6 +16,7 @@
 #include "server/frmHalvard.h"
 #include "tests/server/logwindowtest.h"
 #include "tests/support/audiosignals.h"
+#include "tests/support/filesizelimit.h"
 
 namespace corvane {
 namespace {
@@ -106,6 +107,40 @@ TEST_F(RecordingFaults, ALogWhoseServerLogFailsGoesOnAndCostsTheOtherLogNothing)
     for (frmLogControl* window : {&first, &second}) {
         window->log().StopLogging();
     }
+}
+
+TEST_F(RecordingFaults, AFullDiskIsShownOnceThroughItsSwitchesAndItsAudioIsKept) {
+    frmLogControl& window = LoadLogs(1);
+    clsLog& log = window.log();
+    log.AudioSettings(0).BuildFormat(44100, 2, 1);
+    log.setNumLogSegmentsPerHour(120);
+    window.cmdStart_Click();
+    ASSERT_TRUE(log.Stream().Running);
+    RunTo(10 * 3600.0 + 50, {&window});
+    const std::string before = ErrorText();
+    {
+        // From 10:00:50 to 10:01:36 files take a header and little else: the disk is full
+        // through the switches at 10:01:00 and 10:01:30.
+        test::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.ok());
+        RunTo(10 * 3600.0 + 96, {&window});
+    }
+    RunTo(10 * 3600.0 + 130, {&window});
+    log.StopLogging();
+    const std::string during = ErrorText().substr(before.size());
+    EXPECT_EQ(std::count_if(during.begin(), during.end(), [](char ch) { return ch == '\n'; }), 1)
+        << during;
+    EXPECT_NE(during.find("Failed to write data"), std::string::npos) << during;
+    EXPECT_TRUE(boxes.boxes().empty());
+    // Every hand-over from the first file on is in the files, in order.
+    std::vector<int16_t> recorded;
+    for (const char* segment : {"10AB", "10AC", "10AD", "10AE"}) {
+        const std::vector<int16_t> samples = SamplesOf(Segment(1, segment));
+        recorded.insert(recorded.end(), samples.begin(), samples.end());
+    }
+    const uint64_t first = static_cast<uint64_t>(static_cast<uint16_t>(recorded.at(0)));
+    EXPECT_TRUE(recorded == test::Samples16(test::SequenceAudio(first, recorded.size() / 2, 2)))
+        << recorded.size();
 }
 
 TEST_F(RecordingFaults, AFailingMonitorIsShownOnceInTheErrorWindowAndNeverInABox) {
