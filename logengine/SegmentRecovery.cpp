@@ -210,8 +210,7 @@ uint64_t WholeMpegFrames(int fd, uint64_t audioAt, uint64_t held, uint64_t& samp
 }
 
 bool IsMpeg(const std::vector<uint8_t>& format) {
-    const uint16_t tag = platform::WaveFormatEx::Read(format).wFormatTag;
-    return tag == platform::wavetag::MpegLayer2 || tag == platform::wavetag::MpegLayer3;
+    return platform::wavetag::IsMpeg(platform::WaveFormatEx::Read(format).wFormatTag);
 }
 
 bool PutLE32At(int fd, uint64_t at, uint32_t value) {

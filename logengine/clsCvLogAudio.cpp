@@ -55,10 +55,6 @@ uint32_t SamplesPerBlock(std::span<const uint8_t> block, const WaveFormatEx& hea
     return platform::GetLE16(&block[platform::kWaveFormatHeaderSize]);
 }
 
-bool IsMpeg(uint16_t tag) {
-    return tag == platform::wavetag::MpegLayer3 || tag == platform::wavetag::MpegLayer2;
-}
-
 std::string SecondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", seconds);
@@ -665,7 +661,7 @@ bool clsCvLogAudio::WriteWaiting(int32_t& written) {
     // end where a converted piece ends): a torn one is cut off again and waits with the rest.
     const auto done = static_cast<size_t>(std::max<int64_t>(file_->Position() - before, 0));
     size_t kept = done;
-    if (IsMpeg(wfxWrite_.wFormatTag)) {
+    if (platform::wavetag::IsMpeg(wfxWrite_.wFormatTag)) {
         const auto whole = std::upper_bound(pieceEnds_.begin(), pieceEnds_.end(), done);
         kept = whole == pieceEnds_.begin() ? 0 : *(whole - 1);
     } else if (wfxWrite_.nBlockAlign > 1) {
@@ -906,7 +902,7 @@ void clsCvLogAudio::ContinueIn(clsCvLogAudio& next) {
 }
 
 uint32_t clsCvLogAudio::SampleCount() const {
-    if (IsMpeg(wfxWrite_.wFormatTag)) {
+    if (platform::wavetag::IsMpeg(wfxWrite_.wFormatTag)) {
         // The frames given to the encoder while this file recorded: a byte rate cannot give it
         // for MPEG. Audio dropped for a full disk is taken off at the byte rate.
         const uint32_t frameBytes = std::max<uint16_t>(wfxWritePcm_.nBlockAlign, 1);

@@ -100,10 +100,6 @@ AVSampleFormat EncoderSampleFormat(const AVCodec* codec) {
     return formats[0];
 }
 
-bool IsMpeg(uint16_t tag) {
-    return tag == wavetag::MpegLayer2 || tag == wavetag::MpegLayer3;
-}
-
 // A resampler; two channels to one are averaged and one to two copied, never mixed otherwise.
 SwrContext* MakeResampler(AVChannelLayout inLayout, AVSampleFormat inFormat, int inRate,
                           AVChannelLayout outLayout, AVSampleFormat outFormat, int outRate) {
@@ -230,7 +226,7 @@ int32_t Stream::Impl::OpenEncode() {
     if (d.wFormatTag == wavetag::ImaAdpcm || d.wFormatTag == wavetag::MsAdpcm) {
         av_dict_set_int(&options, "block_size", d.nBlockAlign, 0);
     }
-    if (IsMpeg(d.wFormatTag)) {
+    if (wavetag::IsMpeg(d.wFormatTag)) {
         codec->bit_rate = dst.bitrate;
     }
     if (d.wFormatTag == wavetag::MpegLayer3) {
@@ -308,7 +304,7 @@ int32_t Stream::Impl::OpenDecode() {
     if (avcodec_open2(codec, decoder, nullptr) < 0) {
         return mmr::NotPossible;
     }
-    if (IsMpeg(s.wFormatTag)) {
+    if (wavetag::IsMpeg(s.wFormatTag)) {
         parser = av_parser_init(decoder->id);
         if (parser == nullptr) {
             return mmr::NotPossible;
@@ -649,7 +645,7 @@ int32_t Stream::Size(uint32_t bytes, uint32_t& result, uint32_t flags) const {
             if (d.wFormatTag == wavetag::ImaAdpcm || d.wFormatTag == wavetag::MsAdpcm ||
                 d.wFormatTag == wavetag::Gsm610) {
                 packetBytes = d.nBlockAlign;
-            } else if (IsMpeg(d.wFormatTag)) {
+            } else if (wavetag::IsMpeg(d.wFormatTag)) {
                 packetBytes =
                     detail::MpegFrameBytes(d.wFormatTag, d.nSamplesPerSec, m.dst.bitrate) + 4;
             }

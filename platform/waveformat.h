@@ -17,6 +17,11 @@ inline constexpr uint16_t ImaAdpcm = 17;
 inline constexpr uint16_t Gsm610 = 49;
 inline constexpr uint16_t MpegLayer2 = 80;
 inline constexpr uint16_t MpegLayer3 = 85;
+
+// MPEG Layer-2 or Layer-3: frames of no fixed size in the file, and an encoder with a start delay.
+inline constexpr bool IsMpeg(uint16_t tag) {
+    return tag == MpegLayer2 || tag == MpegLayer3;
+}
 }  // namespace wavetag
 
 inline constexpr size_t kWaveFormatHeaderSize = 18;
