@@ -170,16 +170,15 @@ void clsLog::StopLogging() {
     // Every step runs even when closing a file or a history line fails, so that the log ends up
     // stopped with every file closed; the first failure is reported at the end, not raised.
     FirstFailure failure;
-    const auto step = [&failure](auto&& action) { failure.Run(action); };
-    step([&] {
+    failure.Run([&] {
         if (events_ != nullptr) {
             events_->StopRecordEngine();
         }
     });
-    step([&] { EndOpenMarksAtStop(); });
+    failure.Run([&] { EndOpenMarksAtStop(); });
     // The segments still held for the disk, oldest first: the last chance to write.
     for (HeldSegment& segment : held_) {
-        step([&] {
+        failure.Run([&] {
             segment.event->AudioFile().setWaitForDisk(false);
             segment.event->CloseEvent();
         });
@@ -188,28 +187,28 @@ void clsLog::StopLogging() {
     // Only the events of this run: a role left over from an earlier run (disabled at its stop)
     // is not closed again, so an old hour's action file keeps the values it was closed with.
     for (int r : {kPrevious, kCurrent, kNext}) {
-        step([&] {
+        failure.Run([&] {
             if (roles_[r]->Prepared && roles_[r]->Enabled) {
                 roles_[r]->AudioFile().setWaitForDisk(false);  // the last chance to write
                 roles_[r]->CloseEvent();
             }
         });
     }
-    step([&] { NameUnnamedSegments(); });
+    failure.Run([&] { NameUnnamedSegments(); });
     FreeBuffers();
     NextRecordEvent().Enabled = false;
     CurrentRecordEvent().Enabled = false;
     PreviousRecordEvent().Enabled = false;
     tmrServerActive->setEnabled(false);
     stream_->Running = false;
-    step([&] { SetSilenceLine(0, 0); });
-    step([&] { SetSilenceLine(1, 0); });
-    step([&] {
+    failure.Run([&] { SetSilenceLine(0, 0); });
+    failure.Run([&] { SetSilenceLine(1, 0); });
+    failure.Run([&] {
         if (events_ != nullptr) {
             events_->StopLogging();
         }
     });
-    step([&] { AddToEventHistory("Corvane Stopped"); });
+    failure.Run([&] { AddToEventHistory("Corvane Stopped"); });
     if (failure.Failed()) {
         RaiseWarning(failure.Error());
     }
