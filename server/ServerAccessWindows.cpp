@@ -20,13 +20,15 @@ ServerAccessWindows::ServerAccessWindows(frmHalvard& main, LogTargetOf logTarget
 ServerAccessWindows::~ServerAccessWindows() = default;
 
 void ServerAccessWindows::LoadRemoteAccess(int32_t port) {
-    if (remoteAccess_ == nullptr) {
+    if (remoteAccess_ == nullptr && !remoteAccessRefused_) {
         remoteAccess_ = corvane::LoadRemoteAccess(*this, &main_, port);
+        remoteAccessRefused_ = remoteAccess_ == nullptr;
     }
 }
 
 void ServerAccessWindows::UnloadRemoteAccess() {
     remoteAccess_.reset();
+    remoteAccessRefused_ = false;
 }
 
 frmDABLog& ServerAccessWindows::DABLog() {

@@ -41,9 +41,10 @@ class ServerAccessWindows : private RemoteAccessHost, private DABRoutingHost {
 
     // Loads the remote-control window, which starts listening; a port that cannot be bound is
     // shown in the error window and the server goes on without remote control. Nothing when it
-    // is loaded already.
+    // is loaded already, nor when its port was refused since the last unload: one refusal is
+    // one report, however many steps of the start-up ask for the window.
     void LoadRemoteAccess(int32_t port = frmRemoteAccess::kRemotePort);
-    // Unloads it, closing its connection and listener.
+    // Unloads it, closing its connection and listener; the next load tries the port again.
     void UnloadRemoteAccess();
     // The loaded remote-control window; nullptr when remote access is off (or its port was
     // taken).
@@ -78,6 +79,7 @@ class ServerAccessWindows : private RemoteAccessHost, private DABRoutingHost {
     LogTargetOf logTarget_;
     DABServiceRouting routing_;
     std::unique_ptr<frmRemoteAccess> remoteAccess_;
+    bool remoteAccessRefused_ = false;
     std::unique_ptr<frmDABLog> dabLog_;
 };
 

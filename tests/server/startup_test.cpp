@@ -230,13 +230,21 @@ TEST_F(LoadTest, APortAlreadyTakenIsShownWithItsServiceAndTheServerGoesOnWithout
     main.Load();
     EXPECT_EQ(main.AccessWindows().RemoteAccess(), nullptr);
     EXPECT_EQ(main.dbsService().BoundPort(), 0);
+    // One refusal is one line, though both the form settings and the auto-lock step load the
+    // remote-control window.
     for (const char* service : {"DAB text server", "remote control server"}) {
-        EXPECT_TRUE(ErrorShown("The " + std::string(service) + " could not listen on port " + port +
-                               ": Address in use"))
-            << service << "\n"
-            << ErrorText();
+        const std::string line = "The " + std::string(service) + " could not listen on port " +
+                                 port + ": Address in use";
+        EXPECT_EQ(ErrorLinesWith(line), 1u) << service << "\n" << ErrorText();
     }
     EXPECT_TRUE(main.GetLog(1)->Stream().Running);
+
+    // Turning remote access off and on again tries the port once more.
+    taken.close();
+    main.setbAllowRemoteAccess(false);
+    main.setbAllowRemoteAccess(true);
+    ASSERT_NE(main.AccessWindows().RemoteAccess(), nullptr);
+    EXPECT_EQ(main.AccessWindows().RemoteAccess()->SocketState(), platform::sckListening);
 }
 
 TEST_F(LoadTest, TheRemoteAccessLogFolderThatCannotBeMadeIsReported) {

@@ -9,6 +9,7 @@
 
 #include <QPlainTextEdit>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "common/ProcessHelpers.h"
@@ -91,6 +92,15 @@ class StartupTest : public ServerTest {
         return text->toPlainText().toStdString();
     }
     bool ErrorShown(const std::string& part) { return ErrorText().find(part) != std::string::npos; }
+    // How many of the error window's lines hold `part`.
+    size_t ErrorLinesWith(const std::string& part) {
+        std::istringstream lines(ErrorText());
+        size_t count = 0;
+        for (std::string line; std::getline(lines, line);) {
+            count += line.find(part) != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }
     // Section [Log<n>] of a log in its own folder below `logs`.
     std::string LogSection(int n, int device, bool enabled, bool autostart,
                            const std::string& extra = {}) const {
