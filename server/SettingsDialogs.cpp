@@ -1,6 +1,7 @@
 // The settings dialogs that the main window opens.
 #include "server/SettingsDialogs.h"
 
+#include "platform/ownedwindow.h"
 #include "settings/AutoLogon.h"
 
 namespace corvane {
@@ -13,7 +14,8 @@ void SettingsDialogs::ShowAutoLogonDialog(QWidget* owner, bool modal) {
     }
     auto* dialog = new frmAutoLogon(owner);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->show();
+    // Shown during the main window's load: it comes in front again when the main window shows.
+    platform::ShowInFront(*dialog);
 }
 
 }  // namespace corvane

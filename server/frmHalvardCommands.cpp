@@ -17,6 +17,7 @@
 #include "platform/cp1252.h"
 #include "platform/filetree.h"
 #include "platform/folders.h"
+#include "platform/ownedwindow.h"
 #include "platform/profile.h"
 #include "platform/waitshown.h"
 #include "server/ServerAccessWindows.h"
@@ -34,13 +35,6 @@ namespace corvane {
 namespace {
 
 constexpr const char* kDirSection = "DirManage";
-// Shows a window of its own in front of its owner.
-void ShowInFront(QWidget& window) {
-    window.show();
-    window.raise();
-    window.activateWindow();
-}
-
 // The places of `count` tiled windows in the area, in order.
 std::vector<QRect> TileRects(const QRect& area, int count, bool horizontally) {
     std::vector<QRect> rects;
@@ -104,7 +98,7 @@ void frmHalvard::mnuFileDABLog_Click() {
 }
 
 void frmHalvard::mnuFileViewErrorLog_Click() {
-    ShowInFront(ErrMsg());
+    platform::ShowInFront(ErrMsg());
 }
 
 void frmHalvard::mnuFileDirectory_Click() {
@@ -195,7 +189,7 @@ void frmHalvard::mnuHelpCreateSupportFile_Click() {
             window->AddLog(log->Name(), log->logPath(), n);
         }
     }
-    ShowInFront(*window);
+    platform::ShowInFront(*window);
 }
 
 void frmHalvard::mnuHelpUpdate_Click() {
@@ -207,7 +201,7 @@ void frmHalvard::mnuHelpUpdate_Click() {
     if (auto* save = viewer->findChild<QPushButton*>(QStringLiteral("cmdSave"))) {
         save->hide();
     }
-    ShowInFront(*viewer);
+    platform::ShowInFront(*viewer);
     platform::WaitWhileShown(viewer);
     delete viewer.data();
 }
@@ -222,7 +216,7 @@ void frmHalvard::mnuHelpAbout_Click() {
     if (QWindow* window = splash->windowHandle()) {
         window->setTransientParent(windowHandle());
     }
-    ShowInFront(*splash);
+    platform::ShowInFront(*splash);
     platform::WaitWhileShown(splash);
     frmSplash::Unload();
     if (!self.isNull()) {

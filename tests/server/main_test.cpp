@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QWindow>
+
 #include "common/RegistryHelpers.h"
 #include "common/frmPrintPreview.h"
 #include "logengine/clsLog.h"
@@ -169,6 +173,31 @@ TEST_F(AutoLogonTest, NoPromptWhenTheSystemLogsOnOrTheSwitchSaysNot) {
     Reload();
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(IniValue("General", "AutoLogonPrompt"), "<none>");
+}
+
+// The real prompt at a later start, which is not modal: it is shown during the main window's
+// load, and the main window shown after the load must not cover it or take its focus.
+TEST_F(StartupTest, ALaterAutoLogonPromptStaysInFrontOfTheMainWindowWithTheFocus) {
+    SetCommandLine("");
+    WriteIni("[General]\r\nAutoLogonPrompt=1\r\nLogCount=1\r\n" + LogSection(1, 1, false, false));
+    Main();
+    frmHalvard* main = LoadedMainWindow();
+    ASSERT_NE(main, nullptr);
+    auto* prompt = main->findChild<QDialog*>("frmAutoLogon");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_FALSE(prompt->isModal());
+    EXPECT_TRUE(test::WaitFor([&] { return QApplication::activeWindow() == prompt; }, 5000))
+        << "active: "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
+                                         : QString("none"))
+               .toStdString();
+    ASSERT_NE(prompt->windowHandle(), nullptr);
+    EXPECT_EQ(prompt->windowHandle()->transientParent(), main->windowHandle());
+    // A window the operator activates afterwards keeps the focus: the prompt took it once.
+    main->activateWindow();
+    EXPECT_TRUE(test::WaitFor([&] { return QApplication::activeWindow() == main; }, 5000));
 }
 
 }  // namespace
