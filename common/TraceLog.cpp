@@ -1,12 +1,10 @@
 // Trace log writer.
 #include "common/TraceLog.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "platform/appinfo.h"
+#include "platform/filetree.h"
 #include "platform/folders.h"
 #include "platform/vbstr.h"
 
@@ -35,16 +33,6 @@ std::string TimeText(const platform::ClockReading& at) {
     return buf;
 }
 
-void AppendLine(const std::string& path, const std::string& line) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0640);
-    if (fd < 0) {
-        return;
-    }
-    // One write per line, so lines of concurrent writers never interleave.
-    [[maybe_unused]] const ssize_t n = ::write(fd, line.data(), line.size());
-    ::close(fd);
-}
 }  // namespace
 
 void SetTraceLevel(int32_t level) {
@@ -99,7 +87,9 @@ void TraceLogWrite(const std::string& message, int32_t level, int32_t indentActi
     }
     line += std::string(static_cast<size_t>(st.depth) * 4, ' ') + message + "\r\n";
     try {
-        AppendLine(TraceFileName(at), line);
+        // One write per line, so lines of concurrent writers never interleave; a line that does
+        // not fit whole is not left torn.
+        [[maybe_unused]] const int err = platform::AppendToFile(TraceFileName(at), line, 0640);
     } catch (...) {
         // The trace never fails its caller: a missing or read-only folder only loses the line.
     }

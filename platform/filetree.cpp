@@ -117,6 +117,37 @@ int WriteAll(int fd, const uint8_t* data, size_t size) {
     return 0;
 }
 
+// Takes back the piece of an append that stopped part way: the file is cut back to where the
+// append began, unless another writer's bytes already follow the piece (cutting would lose them).
+void TakeBackPiece(int fd, off_t start) {
+    struct stat st {};
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (start >= 0 && end > start && ::fstat(fd, &st) == 0 && st.st_size == end) {
+        [[maybe_unused]] const int ignored = ::ftruncate(fd, start);
+    }
+}
+
+// Writes all bytes to a descriptor opened with O_APPEND, or none of them. The append's start is
+// read from the offset its first write leaves, so that bytes another writer appended before it
+// are never cut. Returns 0 or errno.
+int AppendWhole(int fd, std::string_view bytes) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    ssize_t first = 0;
+    do {
+        first = ::write(fd, data, bytes.size());
+    } while (first < 0 && errno == EINTR);
+    if (first < 0) {
+        return errno;
+    }
+    const off_t start = ::lseek(fd, 0, SEEK_CUR) - first;
+    const auto written = static_cast<size_t>(first);
+    const int err = WriteAll(fd, data + written, bytes.size() - written);
+    if (err != 0) {
+        TakeBackPiece(fd, start);
+    }
+    return err;
+}
+
 // Copies the bytes of one open file to another.
 int CopyBytes(int in, int out) {
     std::vector<uint8_t> buffer(256 * 1024);
@@ -365,13 +396,13 @@ int CreateUniqueFile(const std::string& folder, const std::string& prefix,
     return EEXIST;
 }
 
-int AppendToFile(const std::string& path, std::string_view bytes) {
+int AppendToFile(const std::string& path, std::string_view bytes, mode_t mode) {
     const int fd =
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
         return errno;
     }
-    int err = WriteAll(fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    int err = AppendWhole(fd, bytes);
     if (::close(fd) != 0 && err == 0) {
         err = errno;
     }

@@ -2,6 +2,8 @@
 // exclusively, appends, and copy, move and removal of files and folder trees.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -35,9 +37,11 @@ std::string SystemTempFolder();
 int CreateUniqueFile(const std::string& folder, const std::string& prefix,
                      const std::string& extension, uint16_t first, std::string& path);
 
-// Appends the bytes with one write to the file, created when missing (never through a link),
-// and closes it again. Returns 0 or errno.
-int AppendToFile(const std::string& path, std::string_view bytes);
+// Appends the bytes with one write to the file, created with `mode` when missing (never through
+// a link), and closes it again. The bytes go in whole or not at all: a write that stops part way
+// (a full disk, a file-size limit) cuts the file back to where they began, so no torn line stays
+// for the next append to continue. Returns 0 or errno.
+int AppendToFile(const std::string& path, std::string_view bytes, mode_t mode = 0666);
 
 // True when the folder is the root of a mounted file system ("/" included).
 bool IsMountPoint(const std::string& path);

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/vberr.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/testsupport.h"
 
 namespace corvane {
@@ -93,6 +94,40 @@ TEST_F(ServerLogTest, AFailedAppendRaisesWithTheModulesSource) {
         EXPECT_EQ(e.Source, "Halvard.Corvane_API.AddToServerLog");
         EXPECT_EQ(e.HelpFile, "");
         EXPECT_EQ(e.HelpContext, 0);
+    }
+}
+
+// A full disk (here a file-size limit) takes a line whole or not at all: whatever room was left,
+// a line that does not fit leaves the file as it was, and the next line that fits starts on its
+// own line instead of continuing a torn one.
+TEST_F(ServerLogTest, ALineThatDoesNotFitLeavesNoPieceForTheNextToContinue) {
+    const std::string log = dir.file("Log1");
+    const std::string file = dir.file("Log1/DATA/3652607AA.LOG");
+    const std::string first = "01/01/2000 07:05:09 Started Audio: 3652607AA.WAV\r\n";
+    const std::string tooLong = "Closed Audio: " + std::string(40, 'A') + ".WAV";
+    const std::string fits = "01/01/2000 07:05:09 Disk full\r\n";
+    for (const size_t room : {size_t{0}, size_t{1}, fits.size() + 5}) {
+        fs::remove(file);
+        AddToServerLog(log, "Started Audio: 3652607AA.WAV");
+        ASSERT_EQ(ReadFile(file), first);
+        test::FileSizeLimit full(first.size() + room);
+        ASSERT_TRUE(full.ok());
+        try {
+            AddToServerLog(log, tooLong);
+            ADD_FAILURE() << "nothing raised with room " << room;
+        } catch (const VBError& e) {
+            EXPECT_EQ(e.Number, vberr::DiskFull) << room;
+        }
+        EXPECT_EQ(ReadFile(file), first) << "room " << room;
+        std::string expected = first;
+        if (room >= fits.size()) {
+            AddToServerLog(log, "Disk full");
+            expected += fits;
+            EXPECT_EQ(ReadFile(file), expected);
+        }
+        full.Lift();
+        AddToServerLog(log, "Closed Audio");
+        EXPECT_EQ(ReadFile(file), expected + "01/01/2000 07:05:09 Closed Audio\r\n") << room;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "common/TraceLog.h"
 #include "platform/clock.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/testsupport.h"
 
 namespace corvane {
@@ -92,6 +93,20 @@ TEST_F(TraceTest, UnwritableFolderLosesTheLineOnly) {
     setenv("CORVANE_TRACE_DIR", "/proc/no-such-folder", 1);
     TraceLogEx("Start A", 5, trace::Indent);
     EXPECT_EQ(TraceDepth(), 1);
+}
+
+// A line that does not fit whole on a full disk is lost whole: the next one starts its own line.
+TEST_F(TraceTest, ALineThatDoesNotFitLeavesNoPiece) {
+    SetTraceLevel(5);
+    TraceLog("before", 5);
+    {
+        test::FileSizeLimit full(test::ReadFile(dir.file("Halvard.20040305.log")).size() + 10);
+        ASSERT_TRUE(full.ok());
+        TraceLog("a line longer than the room left", 5);
+    }
+    TraceLog("after", 5);
+    EXPECT_EQ(Lines("Halvard.20040305.log"),
+              (std::vector<std::string>{"07:05:09 before\r", "07:05:09 after\r"}));
 }
 
 }  // namespace
