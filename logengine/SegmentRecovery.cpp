@@ -804,27 +804,54 @@ void UnnamedSegments::Retry(const std::function<void(const UnnamedSegment&)>& na
     }
 }
 
+namespace {
+
+// The day folders a start reads: those of the record and yesterday's, today's and tomorrow's,
+// found by name, so that the archive is not listed; every day folder when the record is missing.
+std::vector<std::pair<int32_t, std::string>> DayFoldersToRead(const std::string& audio, bool known,
+                                                              std::set<int32_t> days) {
+    std::vector<std::pair<int32_t, std::string>> folders;
+    if (known) {
+        const int32_t today = platform::Now().day;
+        days.insert({today - 1, today, today + 1});
+        for (const int32_t day : days) {
+            const std::string folder = DayFolderOf(audio, day);
+            platform::EntryKind kind = platform::EntryKind::Other;
+            if (platform::EntryKindOf(folder, kind) && kind == platform::EntryKind::Folder) {
+                folders.emplace_back(day, folder);
+            }
+        }
+        return folders;
+    }
+    std::vector<platform::FolderEntry> entries;
+    platform::ListMatching(audio, "*", entries);
+    for (const platform::FolderEntry& entry : entries) {
+        const int32_t day = DayOfFolderName(entry.name);
+        if (entry.kind == platform::EntryKind::Folder && day >= 0) {
+            folders.emplace_back(day, platform::JoinPath(audio, entry.name));
+        }
+    }
+    return folders;
+}
+
+}  // namespace
+
 std::vector<std::string> RecoverSegmentFiles(const std::string& logPath,
                                              const SegmentWriteFormat& writeFormat) {
     std::vector<std::string> lines;
     const std::string audio = platform::JoinPath(logPath, "AUDIO");
-    std::vector<platform::FolderEntry> days;
-    if (logPath.empty() || platform::ListMatching(audio, "*", days) != 0) {
+    platform::EntryKind kind = platform::EntryKind::Other;
+    if (logPath.empty() || !platform::EntryKindOf(audio, kind) ||
+        kind != platform::EntryKind::Folder) {
         return lines;
     }
     // A run leaves temporary files only in the day folders its notes recorded; today's and its
     // neighbours' are read too, should the record have missed a note.
     std::set<int32_t> recorded;
     const bool known = ReadTemporaryDays(logPath, recorded);
-    const int32_t today = platform::Now().day;
     std::set<int32_t> remaining;
-    for (const platform::FolderEntry& entry : days) {
-        const int32_t day = DayOfFolderName(entry.name);
-        if (entry.kind != platform::EntryKind::Folder || day < 0 ||
-            (known && recorded.count(day) == 0 && (day < today - 1 || day > today + 1))) {
-            continue;
-        }
-        if (RecoverDayFolder({platform::JoinPath(audio, entry.name), day, writeFormat, lines})) {
+    for (const auto& [day, folder] : DayFoldersToRead(audio, known, recorded)) {
+        if (RecoverDayFolder({folder, day, writeFormat, lines})) {
             remaining.insert(day);
         }
     }
