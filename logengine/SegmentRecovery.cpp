@@ -308,21 +308,86 @@ MpegFrame MpegFrameAt(const uint8_t* h) {
     return {72 * bitrate / rate + padding, 576};
 }
 
-// The bytes of the whole MPEG frames among the `held` bytes from `audioAt` on; `samples` gets
-// the samples they hold. A torn or damaged frame ends them.
-uint64_t WholeMpegFrames(int fd, uint64_t audioAt, uint64_t held, uint64_t& samples) {
-    uint64_t at = 0;
-    samples = 0;
-    uint8_t h[4];
-    while (at + 4 <= held && ::pread(fd, h, 4, static_cast<off_t>(audioAt + at)) == 4) {
-        const MpegFrame frame = MpegFrameAt(h);
-        if (frame.bytes < 4 || at + frame.bytes > held) {
-            break;
+// The bytes of a file from an offset on, read a window at a time.
+class FileWindow {
+  public:
+    FileWindow(int fd, uint64_t from, uint64_t length) : fd_(fd), from_(from), length_(length) {}
+    // The 4 bytes at `at`; false past the end or when they cannot be read.
+    bool Read4(uint64_t at, uint8_t* out) {
+        if (at + 4 > length_) {
+            return false;
         }
-        at += frame.bytes;
-        samples += frame.samples;
+        if (at < start_ || at + 4 > start_ + bytes_.size()) {
+            bytes_.resize(static_cast<size_t>(std::min<uint64_t>(kWindow, length_ - at)));
+            const ssize_t n =
+                ::pread(fd_, bytes_.data(), bytes_.size(), static_cast<off_t>(from_ + at));
+            bytes_.resize(n > 0 ? static_cast<size_t>(n) : 0);
+            start_ = at;
+            if (bytes_.size() < 4) {
+                return false;
+            }
+        }
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at - start_), 4, out);
+        return true;
     }
-    return at;
+
+  private:
+    static constexpr uint64_t kWindow = 1 << 20;
+    int fd_;
+    uint64_t from_;
+    uint64_t length_;
+    uint64_t start_ = 0;
+    std::vector<uint8_t> bytes_;
+};
+
+// A whole frame among the `held` bytes, and what kind of frame it is.
+struct WholeFrame {
+    MpegFrame frame;    // 0 bytes when there is no whole frame
+    uint32_t kind = 0;  // version, layer, rate and channel mode bits of its header
+};
+
+WholeFrame WholeFrameAt(FileWindow& bytes, uint64_t at, uint64_t held) {
+    uint8_t h[4];
+    if (!bytes.Read4(at, h)) {
+        return {};
+    }
+    const MpegFrame frame = MpegFrameAt(h);
+    if (frame.bytes < 4 || at + frame.bytes > held) {
+        return {};
+    }
+    return {frame, (uint32_t{h[1]} << 16) | (uint32_t{h[2] & 0x0Cu} << 8) | (h[3] & 0xC0u)};
+}
+
+// The bytes up to the end of the last whole MPEG frame among the `held` bytes from `audioAt` on;
+// `samples` gets the samples of the whole frames. Past bytes that are no frame (a damaged frame,
+// what a power cut zeroed) the frames are found again where two of the stream's kind follow each
+// other, so that damage loses only the frames it hit.
+uint64_t WholeMpegFrames(int fd, uint64_t audioAt, uint64_t held, uint64_t& samples) {
+    FileWindow bytes(fd, audioAt, held);
+    uint64_t at = 0;
+    uint64_t end = 0;
+    uint32_t kind = 0;   // of the frames found so far; 0 before the first
+    bool inStep = true;  // at the end of a whole frame
+    samples = 0;
+    while (at + 4 <= held) {
+        const WholeFrame found = WholeFrameAt(bytes, at, held);
+        const uint64_t next = at + found.frame.bytes;
+        bool whole = found.frame.bytes != 0 && (inStep || kind == 0 || found.kind == kind);
+        if (whole && !inStep && next != held) {
+            whole = WholeFrameAt(bytes, next, held).kind == found.kind;
+        }
+        if (!whole) {
+            ++at;
+            inStep = false;
+            continue;
+        }
+        at = next;
+        end = at;
+        samples += found.frame.samples;
+        kind = found.kind;
+        inStep = true;
+    }
+    return end;
 }
 
 bool IsMpeg(const std::vector<uint8_t>& format) {

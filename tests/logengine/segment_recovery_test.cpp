@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QProcess>
 #include <filesystem>
 
 #include "common/FileHelpers.h"
@@ -272,6 +273,63 @@ TEST_F(SegmentNames, ATornMpegFileKeepsItsWholeFramesAndCountsTheirSamples) {
     EXPECT_GE(onDisk, samples / 1152 * 417);
     EXPECT_LE(onDisk, samples / 1152 * 418);
 }
+
+// The MPEG frames the ffprobe command line finds in a file.
+int FramesByFfprobe(const std::string& path) {
+    QProcess probe;
+    probe.start("/usr/bin/ffprobe",
+                {"-v", "error", "-count_packets", "-select_streams", "a:0", "-show_entries",
+                 "stream=nb_read_packets", "-of", "csv=p=0", QString::fromStdString(path)});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0) {
+        return -1;
+    }
+    return probe.readAllStandardOutput().trimmed().toInt();
+}
+
+struct MpegDamage {
+    const char* name;
+    size_t from;     // the first byte zeroed, counted from the file's start ...
+    size_t length;   // ... and how many
+    bool fromFrame;  // `from` counts from the start of the eleventh frame instead
+    int framesLost;
+};
+
+class ADamagedMpegFile : public SegmentNames, public testing::WithParamInterface<MpegDamage> {};
+
+TEST_P(ADamagedMpegFile, LosesOnlyTheFramesTheDamageHit) {
+    const MpegDamage& c = GetParam();
+    const test::Bytes format = test::CodecFormat(platform::wavetag::MpegLayer3, 2, 44100);
+    const std::vector<test::Bytes> handOvers(12, test::Frames(0, 44100, 2));
+    const std::string temp = RecordAndCrash(format, SegmentFile("10CH"), handOvers);
+    const size_t audioAt = 70;  // the header of a Layer-3 format block of 30 bytes
+    std::string left = test::ReadFile(temp);
+    ASSERT_GT(left.size(), audioAt + 20 * 418);
+    const std::string whole = root.file("whole.wav");
+    test::WriteFile(whole, left);
+    ASSERT_EQ(RecoverSegmentFiles(root.path() + "/none").size(), 0u);
+    const int frames = FramesByFfprobe(whole);
+    ASSERT_GT(frames, 20);
+    // 128 kbit/s at 44100 Hz: frames of 417 or 418 bytes, the eleventh at 10 x 417.96.
+    const size_t at = c.fromFrame ? audioAt + 4179 : c.from;
+    std::fill_n(left.begin() + static_cast<std::ptrdiff_t>(at), c.length, '\0');
+    test::WriteFile(temp, left);
+
+    EXPECT_EQ(RecoverSegmentFiles(logPath, [&](const std::string&) { return format; }).size(),
+              c.fromFrame ? 1u : 2u);
+    const test::Bytes file = test::FileBytes(SegmentFile("10CH"));
+    EXPECT_EQ(file.size(), left.size() + (left.size() - audioAt) % 2);  // nothing cut, a pad byte
+    EXPECT_EQ(test::Le32At(file, audioAt - 4), left.size() - audioAt);
+    EXPECT_EQ(test::Le32At(file, audioAt - 12), (frames - c.framesLost) * 1152u);
+    // ffmpeg's parser may pass over one more frame when it finds the stream again after junk.
+    EXPECT_NEAR(FramesByFfprobe(SegmentFile("10CH")), frames - c.framesLost, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mpeg, ADamagedMpegFile,
+    testing::Values(MpegDamage{"AFrameHeader", 0, 4, true, 1},
+                    // A power cut zeroed the first page: the header and the frames starting in it.
+                    MpegDamage{"TheFirstPage", 0, 4096, false, 10}),
+    [](const testing::TestParamInfo<MpegDamage>& info) { return std::string(info.param.name); });
 
 TEST_F(SegmentNames, AClosedFileThatMissedItsNameIsRenamedAsItIs) {
     // A stop while the rename kept failing leaves a complete file and its note.
