@@ -440,7 +440,7 @@ enum class Mend {
     Completed,   // its header sizes now tell the whole blocks it holds
     NewHeader,   // its unreadable header was replaced by the log's, sizes and all
     NoAudio,     // no byte past a header: nothing to keep
-    Unreadable,  // audio whose header cannot be read nor be given: left as it is
+    Unreadable,  // bytes whose header cannot be read nor be given: kept as they are
     Failed,      // a read or write failed
 };
 
@@ -458,11 +458,12 @@ Mend MendFile(int fd, const std::vector<uint8_t>& logFormat) {
     WavHeader header = ReadHeader(start);
     std::vector<uint8_t> newHeader;
     if (!header.found) {
-        const std::vector<uint8_t> ours =
-            logFormat.empty() ? std::vector<uint8_t>() : SegmentHeaderFor(logFormat);
-        if (length <= (ours.empty() ? SmallestSegmentHeader() : ours.size())) {
+        // Whatever format wrote it, no audio byte can come before the shortest header.
+        if (length <= SmallestSegmentHeader()) {
             return Mend::NoAudio;
         }
+        const std::vector<uint8_t> ours =
+            logFormat.empty() ? std::vector<uint8_t>() : SegmentHeaderFor(logFormat);
         if (ours.empty() || !CanBeHeader(start, ours)) {
             return Mend::Unreadable;
         }
