@@ -694,5 +694,25 @@ TEST_F(TheDayFoldersOfAStart, KeepInTheRecordAFolderWhoseFileStays) {
     EXPECT_EQ(Recover().size(), 1u);  // still looked at, and reported
 }
 
+TEST_F(TheDayFoldersOfAStart, AreRecordedByTheNotesOfANewDayWhichDropTheFoldersLeftEmpty) {
+    const std::string record = logPath + "/" + kTemporaryDaysFile;
+    for (const int32_t d : {kDay - 50, kDay - 40}) {
+        fs::create_directories(AudioFolder(d));
+    }
+    test::WriteFile(AudioFolder(kDay - 40) + "/" + TempPrefix() + "0001.WAV", "");
+    test::WriteFile(record,
+                    std::to_string(kDay - 50) + "\r\n" + std::to_string(kDay - 40) + "\r\n");
+    clsCvLogAudio writer(nullptr);
+    OpenSegment(writer, test::Pcm16(8000, 2), SegmentFile("10CH"));
+    EXPECT_EQ(test::ReadFile(record),
+              std::to_string(kDay - 40) + "\r\n" + std::to_string(kDay) + "\r\n");
+    ASSERT_EQ(writer.CloseAudioFile(), 0);
+    // A record that is missing stays missing: the next start reads every day folder.
+    fs::remove(record);
+    OpenSegment(writer, test::Pcm16(8000, 2), SegmentFile("10CI"));
+    EXPECT_FALSE(test::FileExists(record));
+    ASSERT_EQ(writer.CloseAudioFile(), 0);
+}
+
 }  // namespace
 }  // namespace corvane
