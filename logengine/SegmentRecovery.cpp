@@ -480,10 +480,13 @@ Mend MendFile(int fd, const std::vector<uint8_t>& logFormat) {
         return Mend::Closed;
     }
     uint64_t samples = 0;
-    const uint64_t kept = WholeAudio(fd, header.format, audioAt, length, samples);
-    if (kept == 0) {
+    const uint64_t whole = WholeAudio(fd, header.format, audioAt, length, samples);
+    if (whole == 0) {
         return Mend::Unreadable;  // bytes that make no whole block: kept as they are
     }
+    // Under a header of the log's, whose format nothing in the file confirms, no byte is cut.
+    const uint64_t kept =
+        newHeader.empty() ? whole : std::min<uint64_t>(length - audioAt, 0xFFFFFFF0u);
     if (!WriteSizes(fd, header, kept, samples, newHeader)) {
         return Mend::Failed;
     }

@@ -497,6 +497,11 @@ TEST_P(ABrokenHeader, NeverLosesTheAudioAndIsNamedInTheServerLog) {
             EXPECT_EQ(test::Le32At(test::FileBytes(file), 4), test::FileBytes(file).size() - 8);
             EXPECT_EQ(Count(lines, "Mended the unreadable header of " + temp),
                       c.outcome == Outcome::Mended ? 1 : 0);
+            if (c.outcome == Outcome::Mended) {
+                // Under the log's header nothing is cut, not even the torn frame.
+                EXPECT_EQ(test::Le32At(test::FileBytes(file), kPcmHeader - 4),
+                          crafted.size() - kPcmHeader);
+            }
             EXPECT_EQ(Count(lines, "Recovered Audio: " + file + " from " + temp), 1);
             break;
         }
