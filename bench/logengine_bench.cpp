@@ -4,13 +4,15 @@
 // eight logs of one device (each given its own copy, as the server does), beside ffmpeg's segment
 // muxer writing the same input into the same one-minute segments (one output per log). Both are
 // counted in CPU time of their whole processes; the table at the end gives the ratio.
-// CORVANE_BENCH_SECONDS sets the audio per run (default 3600).
+// CORVANE_BENCH_SECONDS sets the audio per run (default 3600). Also the start-up recovery scan of
+// a log with a year of archive against one without.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -21,6 +23,7 @@
 
 #include "common/Corvane_API.h"
 #include "logengine/LogHost.h"
+#include "logengine/SegmentRecovery.h"
 #include "logengine/clsLog.h"
 #include "platform/clock.h"
 #include "platform/memorypolicy.h"
@@ -197,6 +200,44 @@ BENCHMARK(BM_EnginePcm)->Apply(OneAndEightLogs);
 BENCHMARK(BM_FfmpegSegmentsPcm)->Apply(OneAndEightLogs);
 BENCHMARK(BM_EngineImaAdpcm11k)->Apply(OneAndEightLogs);
 BENCHMARK(BM_FfmpegSegmentsImaAdpcm11k)->Apply(OneAndEightLogs);
+
+// A log's start-up recovery scan over an archive of `days` day folders of 60 segment files each:
+// with the log's record of the folders that may hold temporary files (a start after a run of
+// today), and without it (the first start of a log that has none, which reads every folder).
+void RecoveryStart(benchmark::State& state, bool withRecord) {
+    QTemporaryDir dir;
+    const std::string logPath = dir.path().toStdString() + "/Logger1";
+    const auto days = static_cast<int32_t>(state.range(0));
+    const int32_t today = platform::Now().day;
+    for (int32_t day = today - days; day < today; ++day) {
+        const std::string folder = logPath + "/AUDIO/" + std::to_string(day);
+        std::filesystem::create_directories(folder);
+        for (int16_t segment = 1; segment <= 60; ++segment) {
+            std::ofstream(folder + "/" + LogFileBaseName(day, 10, segment, false) + ".WAV")
+                << "RIFF";
+        }
+    }
+    std::filesystem::create_directories(logPath + "/AUDIO/" + std::to_string(today));
+    RecoverSegmentFiles(logPath);  // writes the record
+    for (auto _ : state) {
+        if (!withRecord) {
+            state.PauseTiming();
+            std::filesystem::remove(logPath + "/" + kTemporaryDaysFile);
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(RecoverSegmentFiles(logPath));
+    }
+}
+
+void BM_RecoveryStart(benchmark::State& state) {
+    RecoveryStart(state, true);
+}
+void BM_RecoveryStartWithoutRecord(benchmark::State& state) {
+    RecoveryStart(state, false);
+}
+
+BENCHMARK(BM_RecoveryStart)->Arg(0)->Arg(365)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecoveryStartWithoutRecord)->Arg(0)->Arg(365)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

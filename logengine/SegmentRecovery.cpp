@@ -11,8 +11,11 @@
 #include <cstdint>
 #include <set>
 
+#include "common/Corvane_API.h"
 #include "common/FileHelpers.h"
 #include "common/TraceLog.h"
+#include "platform/atomicfile.h"
+#include "platform/clock.h"
 #include "platform/filelock.h"
 #include "platform/filetree.h"
 #include "platform/folders.h"
@@ -20,6 +23,7 @@
 #include "platform/linkfile.h"
 #include "platform/renamefile.h"
 #include "platform/rounding.h"
+#include "platform/vbstr.h"
 #include "platform/waveformat.h"
 
 namespace corvane {
@@ -53,23 +57,6 @@ int MakeFolderOf(const std::string& path) {
     return ENOENT;
 }
 
-// A plain file name of the same folder, as a note must hold.
-bool IsPlainName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\") == std::string::npos;
-}
-
-std::string ReadNote(const std::string& notePath) {
-    std::string text;
-    text.resize(512);
-    const int64_t n = ReadFileBytes(
-        notePath, std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), text.size()));
-    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    const size_t end = text.find_first_of("\r\n");
-    text = text.substr(0, end);
-    return IsPlainName(text) ? text : std::string();
-}
-
 // A temporary name of this program: the prefix, four hexadecimal digits, ".WAV".
 bool IsOwnTemporaryName(const std::string& name) {
     const std::string prefix = TempPrefix();
@@ -82,6 +69,65 @@ bool IsOwnTemporaryName(const std::string& name) {
                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
+// The day of a day folder's name, the digits of a day serial; -1 for any other name.
+int32_t DayOfFolderName(const std::string& name) {
+    if (name.empty() || name.size() > 7 ||
+        !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return -1;
+    }
+    const int32_t day = std::stoi(name);
+    return name == ZeroPad(day, 5) || name == std::to_string(day) ? day : -1;
+}
+
+// A segment file name of that day: a base name of LogFileBaseName's two-letter form and ".WAV".
+bool IsSegmentFileOf(const std::string& name, int32_t day) {
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".WAV") != 0) {
+        return false;
+    }
+    const std::string base = name.substr(0, name.size() - 4);
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+    // The parser takes digits as a number would, so only digits and letters reach it.
+    if (base.size() != 9 || !std::all_of(base.begin(), base.begin() + 7, digit) ||
+        !std::all_of(base.begin() + 7, base.end(), letter)) {
+        return false;
+    }
+    const clsLogInfo info = BaseNameToLogInfo(base);
+    return info.DaySerial == day && info.HourNumber >= 0 && info.HourNumber <= 23 &&
+           info.SegmentNo >= 1 && info.SegmentNo <= 120 && LogInfoToBaseName(info, false) == base;
+}
+
+// The note of a temporary file as it was found: its first line, and the segment file it names
+// when that is a segment file of the note's own day folder.
+struct Note {
+    bool present = false;
+    std::string text;
+    std::string segment;  // empty when the note is missing or refused
+};
+
+Note ReadNote(const std::string& notePath, int32_t day) {
+    Note note;
+    note.present = true;
+    const int fd = ::open(notePath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return note;
+    }
+    char bytes[512];
+    const ssize_t n = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    note.text.assign(bytes, n > 0 ? static_cast<size_t>(n) : 0);
+    note.text = note.text.substr(0, note.text.find_first_of("\r\n"));
+    if (IsSegmentFileOf(note.text, day)) {
+        note.segment = note.text;
+    }
+    return note;
+}
+
+// A note's text as a server-log line quotes it.
+std::string Quoted(const std::string& text) {
+    return "\"" + (text.size() > 64 ? text.substr(0, 64) + "..." : text) + "\"";
+}
+
 // Where the sizes of a segment file's header are, found from its chunks.
 struct WavHeader {
     bool found = false;   // RIFF WAVE with a format chunk and the start of a data chunk
@@ -92,11 +138,14 @@ struct WavHeader {
     std::vector<uint8_t> format;  // the format block
 };
 
-WavHeader ReadHeader(int fd) {
+// Tags whose format needs no bytes past the 16 of a PCMWAVEFORMAT.
+bool NeedsNoExtraBytes(uint16_t tag) {
+    return tag == platform::wavetag::PCM || tag == 0x0003 || tag == 0x0006 || tag == 0x0007;
+}
+
+WavHeader ReadHeader(const std::vector<uint8_t>& bytes) {
     WavHeader header;
-    std::vector<uint8_t> bytes(kHeaderRead);
-    const ssize_t got = ::pread(fd, bytes.data(), bytes.size(), 0);
-    const size_t n = got > 0 ? static_cast<size_t>(got) : 0;
+    const size_t n = bytes.size();
     if (n < 12 || std::string(bytes.begin(), bytes.begin() + 4) != "RIFF" ||
         std::string(bytes.begin() + 8, bytes.begin() + 12) != "WAVE") {
         return header;
@@ -105,25 +154,92 @@ WavHeader ReadHeader(int fd) {
     for (size_t at = 12; at + 8 <= n;) {
         const std::string id(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                              bytes.begin() + static_cast<std::ptrdiff_t>(at + 4));
-        const uint32_t size = platform::GetLE32(&bytes[at + 4]);
+        const uint64_t size = platform::GetLE32(&bytes[at + 4]);
         if (id == "data") {
             header.dataAt = at + 4;
-            header.dataSize = size;
+            header.dataSize = static_cast<uint32_t>(size);
             header.found = !header.format.empty();
             return header;
         }
         if (at + 8 + size > n) {
-            return header;  // torn inside the header: a file still being prepared
+            return header;  // a chunk that runs past what the file holds
         }
-        if (id == "fmt " && size >= platform::kWaveFormatHeaderSize) {
-            header.format.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at + 8),
-                                 bytes.begin() + static_cast<std::ptrdiff_t>(at + 8 + size));
+        const auto body = bytes.begin() + static_cast<std::ptrdiff_t>(at + 8);
+        if (id == "fmt " &&
+            (size >= platform::kWaveFormatHeaderSize ||
+             (size == 16 && NeedsNoExtraBytes(platform::GetLE16(&bytes[at + 8]))))) {
+            header.format.assign(body, body + static_cast<std::ptrdiff_t>(size));
+            // A PCMWAVEFORMAT: its cbSize is 0.
+            header.format.resize(std::max<size_t>(size, platform::kWaveFormatHeaderSize), 0);
         } else if (id == "fact" && size >= 4) {
             header.factAt = at + 8;
         }
         at += 8 + size + (size & 1);
     }
     return header;
+}
+
+// The WAVEFORMATEX and its cbSize extra bytes of a format block; empty when the block is short.
+std::vector<uint8_t> FormatBlockOf(const std::vector<uint8_t>& block) {
+    if (block.size() < platform::kWaveFormatHeaderSize) {
+        return {};
+    }
+    const size_t length =
+        platform::kWaveFormatHeaderSize + platform::WaveFormatEx::Read(block).cbSize;
+    return length <= block.size() ? std::vector<uint8_t>(block.begin(), block.begin() + length)
+                                  : std::vector<uint8_t>();
+}
+
+// The header a segment file of the format starts with as the writer opens it: RIFF, the format
+// chunk, a fact chunk whose count is not known yet, and the head of the data chunk.
+std::vector<uint8_t> SegmentHeaderFor(const std::vector<uint8_t>& format) {
+    const size_t fmtEnd = 20 + format.size() + (format.size() & 1);
+    std::vector<uint8_t> header(fmtEnd + 20, 0);
+    const auto put = [&](size_t at, const char* fourcc, uint32_t size) {
+        std::copy_n(fourcc, 4, header.begin() + static_cast<std::ptrdiff_t>(at));
+        platform::PutLE32(&header[at + 4], size);
+    };
+    put(0, "RIFF", 0);
+    std::copy_n("WAVE", 4, header.begin() + 8);
+    put(12, "fmt ", static_cast<uint32_t>(format.size()));
+    std::copy(format.begin(), format.end(), header.begin() + 20);
+    put(fmtEnd, "fact", 4);
+    platform::PutLE32(&header[fmtEnd + 8], 0xFFFFFFFFu);
+    put(fmtEnd + 12, "data", 0);
+    return header;
+}
+
+// The shortest header the writer ever writes: PCM's.
+size_t SmallestSegmentHeader() {
+    return SegmentHeaderFor(std::vector<uint8_t>(platform::kWaveFormatHeaderSize)).size();
+}
+
+// True when the first bytes of a file can be `header` as the writer wrote it: every byte but the
+// chunk sizes is the header's own or zero (what a power cut had not let reach the disk).
+bool CanBeHeader(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& header) {
+    const size_t n = header.size();
+    if (bytes.size() < n) {
+        return false;
+    }
+    const size_t sizes[] = {4, 16, n - 16, n - 4};  // of RIFF, fmt, fact and data
+    for (size_t i = 0; i < n; ++i) {
+        const bool isSize =
+            std::any_of(std::begin(sizes), std::end(sizes), [i](size_t s) { return i - s < 4; });
+        if (!isSize && bytes[i] != header[i] && bytes[i] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The layout of `header` (made by SegmentHeaderFor) for the format.
+WavHeader LayoutOf(const std::vector<uint8_t>& header, const std::vector<uint8_t>& format) {
+    WavHeader layout;
+    layout.found = true;
+    layout.format = format;
+    layout.factAt = header.size() - 12;
+    layout.dataAt = header.size() - 4;
+    return layout;
 }
 
 // The samples in `bytes` of whole blocks of the format.
@@ -192,21 +308,86 @@ MpegFrame MpegFrameAt(const uint8_t* h) {
     return {72 * bitrate / rate + padding, 576};
 }
 
-// The bytes of the whole MPEG frames among the `held` bytes from `audioAt` on; `samples` gets
-// the samples they hold. A torn or damaged frame ends them.
-uint64_t WholeMpegFrames(int fd, uint64_t audioAt, uint64_t held, uint64_t& samples) {
-    uint64_t at = 0;
-    samples = 0;
-    uint8_t h[4];
-    while (at + 4 <= held && ::pread(fd, h, 4, static_cast<off_t>(audioAt + at)) == 4) {
-        const MpegFrame frame = MpegFrameAt(h);
-        if (frame.bytes < 4 || at + frame.bytes > held) {
-            break;
+// The bytes of a file from an offset on, read a window at a time.
+class FileWindow {
+  public:
+    FileWindow(int fd, uint64_t from, uint64_t length) : fd_(fd), from_(from), length_(length) {}
+    // The 4 bytes at `at`; false past the end or when they cannot be read.
+    bool Read4(uint64_t at, uint8_t* out) {
+        if (at + 4 > length_) {
+            return false;
         }
-        at += frame.bytes;
-        samples += frame.samples;
+        if (at < start_ || at + 4 > start_ + bytes_.size()) {
+            bytes_.resize(static_cast<size_t>(std::min<uint64_t>(kWindow, length_ - at)));
+            const ssize_t n =
+                ::pread(fd_, bytes_.data(), bytes_.size(), static_cast<off_t>(from_ + at));
+            bytes_.resize(n > 0 ? static_cast<size_t>(n) : 0);
+            start_ = at;
+            if (bytes_.size() < 4) {
+                return false;
+            }
+        }
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at - start_), 4, out);
+        return true;
     }
-    return at;
+
+  private:
+    static constexpr uint64_t kWindow = 1 << 20;
+    int fd_;
+    uint64_t from_;
+    uint64_t length_;
+    uint64_t start_ = 0;
+    std::vector<uint8_t> bytes_;
+};
+
+// A whole frame among the `held` bytes, and what kind of frame it is.
+struct WholeFrame {
+    MpegFrame frame;    // 0 bytes when there is no whole frame
+    uint32_t kind = 0;  // version, layer, rate and channel mode bits of its header
+};
+
+WholeFrame WholeFrameAt(FileWindow& bytes, uint64_t at, uint64_t held) {
+    uint8_t h[4];
+    if (!bytes.Read4(at, h)) {
+        return {};
+    }
+    const MpegFrame frame = MpegFrameAt(h);
+    if (frame.bytes < 4 || at + frame.bytes > held) {
+        return {};
+    }
+    return {frame, (uint32_t{h[1]} << 16) | (uint32_t{h[2] & 0x0Cu} << 8) | (h[3] & 0xC0u)};
+}
+
+// The bytes up to the end of the last whole MPEG frame among the `held` bytes from `audioAt` on;
+// `samples` gets the samples of the whole frames. Past bytes that are no frame (a damaged frame,
+// what a power cut zeroed) the frames are found again where two of the stream's kind follow each
+// other, so that damage loses only the frames it hit.
+uint64_t WholeMpegFrames(int fd, uint64_t audioAt, uint64_t held, uint64_t& samples) {
+    FileWindow bytes(fd, audioAt, held);
+    uint64_t at = 0;
+    uint64_t end = 0;
+    uint32_t kind = 0;   // of the frames found so far; 0 before the first
+    bool inStep = true;  // at the end of a whole frame
+    samples = 0;
+    while (at + 4 <= held) {
+        const WholeFrame found = WholeFrameAt(bytes, at, held);
+        const uint64_t next = at + found.frame.bytes;
+        bool whole = found.frame.bytes != 0 && (inStep || kind == 0 || found.kind == kind);
+        if (whole && !inStep && next != held) {
+            whole = WholeFrameAt(bytes, next, held).kind == found.kind;
+        }
+        if (!whole) {
+            ++at;
+            inStep = false;
+            continue;
+        }
+        at = next;
+        end = at;
+        samples += found.frame.samples;
+        kind = found.kind;
+        inStep = true;
+    }
+    return end;
 }
 
 bool IsMpeg(const std::vector<uint8_t>& format) {
@@ -219,45 +400,97 @@ bool PutLE32At(int fd, uint64_t at, uint32_t value) {
     return ::pwrite(fd, bytes, 4, static_cast<off_t>(at)) == 4;
 }
 
-// Sets the header sizes from the whole blocks the file holds; the audio bytes kept, 0 for a file
-// without audio, -1 when the header cannot be completed.
-int64_t CompleteHeader(int fd) {
-    const WavHeader header = ReadHeader(fd);
-    struct stat st {};
-    if (!header.found || ::fstat(fd, &st) != 0) {
-        return header.found ? -1 : 0;
-    }
-    const uint64_t length = static_cast<uint64_t>(st.st_size);
-    const uint64_t audioAt = header.dataAt + 4;
-    const uint64_t size = header.dataSize;
-    if (size > 0 && audioAt + size + (size & 1) == length && header.riffSize == length - 8) {
-        return static_cast<int64_t>(size);  // closed properly; only its name is missing
-    }
-    const platform::WaveFormatEx wfx = platform::WaveFormatEx::Read(header.format);
+// The audio bytes of the whole blocks (for MPEG the whole frames) that the file holds from
+// `audioAt` on; `samples` gets the samples they hold.
+uint64_t WholeAudio(int fd, const std::vector<uint8_t>& format, uint64_t audioAt, uint64_t length,
+                    uint64_t& samples) {
+    const platform::WaveFormatEx wfx = platform::WaveFormatEx::Read(format);
     const uint64_t align = std::max<uint16_t>(wfx.nBlockAlign, 1);
     const uint64_t held =
         std::min<uint64_t>(length > audioAt ? length - audioAt : 0, 0xFFFFFFF0u / align * align);
-    uint64_t samples = 0;
-    const uint64_t kept =
-        IsMpeg(header.format) ? WholeMpegFrames(fd, audioAt, held, samples) : held / align * align;
-    if (kept == 0) {
-        return 0;
+    if (IsMpeg(format)) {
+        return WholeMpegFrames(fd, audioAt, held, samples);
     }
-    if (!IsMpeg(header.format)) {
-        samples = SampleCountOf(header.format, kept);
-    }
+    const uint64_t kept = held / align * align;
+    samples = SampleCountOf(format, kept);
+    return kept;
+}
+
+// Writes the sizes of a file that keeps `kept` audio bytes after `layout`'s data chunk head, with
+// `newHeader` in place of the file's own first bytes when it is given, and cuts off the torn rest.
+bool WriteSizes(int fd, const WavHeader& layout, uint64_t kept, uint64_t samples,
+                const std::vector<uint8_t>& newHeader) {
+    const uint64_t audioAt = layout.dataAt + 4;
     const uint64_t end = audioAt + kept + (kept & 1);
-    if (::ftruncate(fd, static_cast<off_t>(audioAt + kept)) != 0 ||
-        ((kept & 1) != 0 && ::pwrite(fd, "", 1, static_cast<off_t>(audioAt + kept)) != 1) ||
-        !PutLE32At(fd, 4, static_cast<uint32_t>(end - 8)) ||
-        !PutLE32At(fd, header.dataAt, static_cast<uint32_t>(kept)) ||
-        (header.factAt != 0 &&
-         !PutLE32At(fd, header.factAt,
-                    static_cast<uint32_t>(std::min<uint64_t>(samples, 0xFFFFFFFFu)))) ||
-        ::fsync(fd) != 0) {
-        return -1;
+    const auto count = static_cast<uint32_t>(std::min<uint64_t>(samples, 0xFFFFFFFFu));
+    if (!newHeader.empty() && ::pwrite(fd, newHeader.data(), newHeader.size(), 0) !=
+                                  static_cast<ssize_t>(newHeader.size())) {
+        return false;
     }
-    return static_cast<int64_t>(kept);
+    return ::ftruncate(fd, static_cast<off_t>(audioAt + kept)) == 0 &&
+           ((kept & 1) == 0 || ::pwrite(fd, "", 1, static_cast<off_t>(audioAt + kept)) == 1) &&
+           PutLE32At(fd, 4, static_cast<uint32_t>(end - 8)) &&
+           PutLE32At(fd, layout.dataAt, static_cast<uint32_t>(kept)) &&
+           (layout.factAt == 0 || PutLE32At(fd, layout.factAt, count)) && ::fsync(fd) == 0;
+}
+
+// What the mend of a temporary file came to.
+enum class Mend {
+    Closed,      // closed properly: only its name is missing
+    Completed,   // its header sizes now tell the whole blocks it holds
+    NewHeader,   // its unreadable header was replaced by the log's, sizes and all
+    NoAudio,     // no byte past a header: nothing to keep
+    Unreadable,  // bytes whose header cannot be read nor be given: kept as they are
+    Failed,      // a read or write failed
+};
+
+// Mends the file on `fd` from its own header, else from `logFormat`, the format block the log
+// writes it in (empty when not known).
+Mend MendFile(int fd, const std::vector<uint8_t>& logFormat) {
+    std::vector<uint8_t> start(kHeaderRead);
+    const ssize_t got = ::pread(fd, start.data(), start.size(), 0);
+    struct stat st {};
+    if (got < 0 || ::fstat(fd, &st) != 0) {
+        return Mend::Failed;
+    }
+    start.resize(static_cast<size_t>(got));
+    const auto length = static_cast<uint64_t>(st.st_size);
+    WavHeader header = ReadHeader(start);
+    std::vector<uint8_t> newHeader;
+    if (!header.found) {
+        // Whatever format wrote it, no audio byte can come before the shortest header.
+        if (length <= SmallestSegmentHeader()) {
+            return Mend::NoAudio;
+        }
+        const std::vector<uint8_t> ours =
+            logFormat.empty() ? std::vector<uint8_t>() : SegmentHeaderFor(logFormat);
+        if (ours.empty() || !CanBeHeader(start, ours)) {
+            return Mend::Unreadable;
+        }
+        header = LayoutOf(ours, logFormat);
+        newHeader = ours;
+    }
+    const uint64_t audioAt = header.dataAt + 4;
+    const uint64_t size = header.dataSize;
+    if (length <= audioAt) {
+        return Mend::NoAudio;
+    }
+    if (newHeader.empty() && size > 0 && audioAt + size + (size & 1) == length &&
+        header.riffSize == length - 8) {
+        return Mend::Closed;
+    }
+    uint64_t samples = 0;
+    const uint64_t whole = WholeAudio(fd, header.format, audioAt, length, samples);
+    if (whole == 0) {
+        return Mend::Unreadable;  // bytes that make no whole block: kept as they are
+    }
+    // Under a header of the log's, whose format nothing in the file confirms, no byte is cut.
+    const uint64_t kept =
+        newHeader.empty() ? whole : std::min<uint64_t>(length - audioAt, 0xFFFFFFF0u);
+    if (!WriteSizes(fd, header, kept, samples, newHeader)) {
+        return Mend::Failed;
+    }
+    return newHeader.empty() ? Mend::Completed : Mend::NewHeader;
 }
 
 void RemoveFile(const std::string& path) {
@@ -266,55 +499,129 @@ void RemoveFile(const std::string& path) {
     }
 }
 
-// Recovers one temporary file; `segmentName` is empty when no note names its segment.
-void RecoverFile(const std::string& folder, const std::string& name, const std::string& segmentName,
-                 std::vector<std::string>& lines) {
-    const std::string path = platform::JoinPath(folder, name);
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+// A file of the log's own: a regular file that no other name links to.
+bool IsOwnFile(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+// One day folder's scan: where, the log's formats, and the server-log lines it gives.
+struct DayScan {
+    std::string folder;
+    int32_t day = 0;
+    const SegmentWriteFormat& writeFormat;
+    std::vector<std::string>& lines;
+};
+
+// Opens the temporary file for the mend when it is a file of the log's own (never through a link,
+// never a file another name links to); -1 after its line is given.
+int OpenOwnFile(const DayScan& scan, const std::string& path) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) {
+        return -1;
+    }
+    const int fd =
+        IsOwnFile(named) ? ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+    struct stat opened {};
+    if (fd >= 0 && ::fstat(fd, &opened) == 0 && IsOwnFile(opened) &&
+        opened.st_ino == named.st_ino && opened.st_dev == named.st_dev) {
+        return fd;
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    scan.lines.push_back("Left the temporary file " + path +
+                         " as it is: it is not a regular file of this log with one link");
+    return -1;
+}
+
+// Keeps the file aside under a name made from `model` and gives the line
+// <prefix><kept> from <path><suffix>; false when it stays where it is.
+bool KeepFileAside(const DayScan& scan, const std::string& path, const std::string& model,
+                   const std::string& prefix, const std::string& suffix) {
+    std::string kept;
+    if (const int err = KeepAside(path, platform::JoinPath(scan.folder, model), kept)) {
+        scan.lines.push_back("Cannot keep the temporary audio file " + path + " aside (error " +
+                             std::to_string(err) + ")");
+        return false;
+    }
+    RemoveSegmentNote(path);
+    scan.lines.push_back(prefix + kept + " from " + path + suffix);
+    return true;
+}
+
+// The format the log writes the segment in; empty when it cannot tell.
+std::vector<uint8_t> LogFormatOf(const DayScan& scan, const std::string& segment) {
+    try {
+        return scan.writeFormat ? FormatBlockOf(scan.writeFormat(segment)) : std::vector<uint8_t>();
+    } catch (...) {
+        return {};  // a settings file that cannot be read: the file is kept as it is
+    }
+}
+
+// Recovers one temporary file; true when it stays for a later start.
+bool RecoverFile(const DayScan& scan, const std::string& name, const Note& note) {
+    const std::string path = platform::JoinPath(scan.folder, name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        RemoveSegmentNote(path);  // the file got its name after the note was read
+        return false;
+    }
+    const int fd = OpenOwnFile(scan, path);
     if (fd < 0) {
-        if (errno == ENOENT) {
-            RemoveSegmentNote(path);  // the file got its name after the note was read
-        }
-        return;
+        return true;
     }
     if (platform::LockFileExclusive(fd) != 0) {
         ::close(fd);  // a file some program is writing now
-        return;
+        return true;
     }
-    const int64_t kept = CompleteHeader(fd);
-    if (kept == 0) {
-        // Prepared, but no audio reached it.
+    const std::vector<uint8_t> format = LogFormatOf(scan, note.segment);
+    const Mend mend = MendFile(fd, format);
+    if (mend == Mend::NoAudio) {
         RemoveFile(path);
         RemoveSegmentNote(path);
         ::close(fd);
-        TraceLog("Segment recovery: removed the empty temporary file " + path, 5);
-        return;
+        TraceLog("Segment recovery: removed the temporary file without audio " + path, 5);
+        return false;
     }
-    if (kept < 0) {
+    if (mend == Mend::Failed) {
         ::close(fd);
-        lines.push_back("Cannot recover the temporary audio file " + path);
-        return;
+        scan.lines.push_back("Cannot recover the temporary audio file " + path);
+        return true;
     }
-    if (segmentName.empty()) {
+    if (mend == Mend::Unreadable) {
         ::close(fd);
-        lines.push_back("Recovered Audio: " + path + " (its segment is not known)");
-        return;
+        return !KeepFileAside(scan, path, note.segment.empty() ? name : note.segment,
+                              "Kept unreadable audio: ", "");
     }
-    const std::string audio = platform::JoinPath(folder, segmentName);
+    if (mend == Mend::NewHeader) {
+        scan.lines.push_back("Mended the unreadable header of " + path +
+                             " for the log's record format");
+    }
+    if (note.segment.empty()) {
+        ::close(fd);
+        const std::string why = note.present ? "its note " + Quoted(note.text) +
+                                                   " names no segment file of its day folder"
+                                             : "its segment is not known";
+        return !KeepFileAside(scan, path, name, "Recovered Audio: ", " (" + why + ")");
+    }
+    const std::string audio = platform::JoinPath(scan.folder, note.segment);
     UnnamedSegment segment(path, audio, fd);
     if (const int err = segment.TryName()) {
-        lines.push_back("Cannot give the recovered audio " + path + " its name " + audio +
-                        " (error " + std::to_string(err) + ")");
-        return;
+        scan.lines.push_back("Cannot give the recovered audio " + path + " its name " + audio +
+                             " (error " + std::to_string(err) + ")");
+        return true;
     }
-    lines.push_back("Recovered Audio: " + audio + " from " + path);
+    scan.lines.push_back("Recovered Audio: " + audio + " from " + path);
+    return false;
 }
 
-void RecoverDayFolder(const std::string& folder, std::vector<std::string>& lines) {
+// Recovers the temporary files of one day folder; true when some stay for a later start.
+bool RecoverDayFolder(const DayScan& scan) {
     std::vector<platform::FolderEntry> entries;
-    if (platform::ListMatching(folder, "*.*", entries) != 0) {
-        return;
+    if (const int err = platform::ListMatching(scan.folder, "*.*", entries)) {
+        return err != ENOENT;
     }
+    bool stays = false;
     std::set<std::string> noted;
     for (const platform::FolderEntry& entry : entries) {
         const std::string& name = entry.name;
@@ -322,17 +629,112 @@ void RecoverDayFolder(const std::string& folder, std::vector<std::string>& lines
             name.compare(name.size() - 4, 4, kNoteExtension) != 0) {
             continue;
         }
+        // Only a note of a temporary file of ours: "<segment>.SEG" names no file to rename.
         const std::string temp = name.substr(0, name.size() - 4) + ".WAV";
-        const std::string segmentName = ReadNote(platform::JoinPath(folder, name));
+        if (!IsOwnTemporaryName(temp)) {
+            continue;
+        }
         noted.insert(temp);
-        RecoverFile(folder, temp, segmentName, lines);
+        stays =
+            RecoverFile(scan, temp, ReadNote(platform::JoinPath(scan.folder, name), scan.day)) ||
+            stays;
     }
     for (const platform::FolderEntry& entry : entries) {
-        if (entry.kind == platform::EntryKind::File && noted.count(entry.name) == 0 &&
-            IsOwnTemporaryName(entry.name)) {
-            RecoverFile(folder, entry.name, {}, lines);
+        if (noted.count(entry.name) == 0 && IsOwnTemporaryName(entry.name)) {
+            stays = RecoverFile(scan, entry.name, {}) || stays;
         }
     }
+    return stays;
+}
+
+// ---- The record of the day folders that may hold temporary files -------------------------------
+
+// More than a record of day serials can hold.
+constexpr size_t kDaysRecordLimit = 1 << 20;
+
+std::string DaysRecordPath(const std::string& logPath) {
+    return platform::JoinPath(logPath, kTemporaryDaysFile);
+}
+
+// The days of the log's record; false when it is missing or is no record of days (a link, a
+// folder, a line that is no day serial), so that every day folder is read.
+bool ReadTemporaryDays(const std::string& logPath, std::set<int32_t>& days) {
+    const std::string path = DaysRecordPath(logPath);
+    struct stat st {};
+    std::string text;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint64_t>(st.st_size) > kDaysRecordLimit ||
+        platform::ReadWholeFile(path, text) != 0) {
+        return false;
+    }
+    for (const std::string& line : platform::SplitFileLines(text)) {
+        const int32_t day = DayOfFolderName(line);
+        if (day < 0) {
+            return false;
+        }
+        days.insert(day);
+    }
+    return true;
+}
+
+// Replaces the record, on the disk before it returns; 0 or the errno. A record that is not a
+// plain file is left as it is.
+int WriteTemporaryDays(const std::string& logPath, const std::set<int32_t>& days) {
+    const std::string path = DaysRecordPath(logPath);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return EEXIST;
+    }
+    std::string text;
+    for (const int32_t day : days) {
+        text += ZeroPad(day, 5) + "\r\n";
+    }
+    return platform::RewriteFileLocked(path, platform::DefaultFileMode(),
+                                       [&](const std::string&, bool) { return text; });
+}
+
+// The day folder of the day in the log's AUDIO folder, by either form of its name.
+std::string DayFolderOf(const std::string& audio, int32_t day) {
+    const std::string padded = platform::JoinPath(audio, ZeroPad(day, 5));
+    return PathExists(padded) ? padded : platform::JoinPath(audio, std::to_string(day));
+}
+
+// True when the folder may hold a temporary file or note of ours (or cannot be read).
+bool HoldsTemporaryFiles(const std::string& folder) {
+    std::vector<platform::FolderEntry> entries;
+    if (const int err = platform::ListMatching(folder, "*.*", entries)) {
+        return err != ENOENT;
+    }
+    return std::any_of(entries.begin(), entries.end(), [](const platform::FolderEntry& e) {
+        const std::string& n = e.name;
+        return IsOwnTemporaryName(n) ||
+               (n.size() > 4 && n.compare(n.size() - 4, 4, kNoteExtension) == 0 &&
+                IsOwnTemporaryName(n.substr(0, n.size() - 4) + ".WAV"));
+    });
+}
+
+// Puts the day folder of a temporary file of a log into the log's record, which drops the days
+// whose folders hold no temporary file any more. A missing record stays missing: the next start
+// reads every day folder anyway.
+int RememberDayFolder(const std::string& recordedFileName) {
+    const std::string dayFolder = GetFolderFromPath(recordedFileName);
+    const std::string audio = GetFolderFromPath(dayFolder);
+    const int32_t day = DayOfFolderName(GetFileNameFromPath(dayFolder));
+    if (day < 0 || GetFileNameFromPath(audio) != "AUDIO") {
+        return 0;  // not a log's day folder
+    }
+    const std::string logPath = GetFolderFromPath(audio);
+    std::set<int32_t> days;
+    if (!ReadTemporaryDays(logPath, days) || days.count(day) != 0) {
+        return 0;
+    }
+    std::set<int32_t> kept{day};
+    for (const int32_t d : days) {
+        if ((d >= day - 1 && d <= day + 1) || HoldsTemporaryFiles(DayFolderOf(audio, d))) {
+            kept.insert(d);
+        }
+    }
+    return WriteTemporaryDays(logPath, kept);
 }
 
 }  // namespace
@@ -342,6 +744,7 @@ std::string SegmentNotePath(const std::string& recordedFileName) {
 }
 
 int WriteSegmentNote(const std::string& recordedFileName, const std::string& audioFileName) {
+    const int recorded = RememberDayFolder(recordedFileName);
     const std::string note = SegmentNotePath(recordedFileName);
     const int fd =
         ::open(note.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -356,7 +759,7 @@ int WriteSegmentNote(const std::string& recordedFileName, const std::string& aud
     if (err != 0) {
         ::unlink(note.c_str());
     }
-    return err;
+    return err != 0 ? err : recorded;
 }
 
 void RemoveSegmentNote(const std::string& recordedFileName) {
@@ -364,8 +767,12 @@ void RemoveSegmentNote(const std::string& recordedFileName) {
 }
 
 int KeepAside(const std::string& path, std::string& kept) {
+    return KeepAside(path, path, kept);
+}
+
+int KeepAside(const std::string& path, const std::string& model, std::string& kept) {
     const std::string folder = GetFolderFromPath(path);
-    const std::string name = GetFileNameFromPath(path);
+    const std::string name = GetFileNameFromPath(model);
     const std::string stem = RemoveExtension(name);
     const std::string extension = name.substr(stem.size());
     for (int n = 1; n < 1000; ++n) {
@@ -466,17 +873,64 @@ void UnnamedSegments::Retry(const std::function<void(const UnnamedSegment&)>& na
     }
 }
 
-std::vector<std::string> RecoverSegmentFiles(const std::string& logPath) {
+namespace {
+
+// The day folders a start reads: those of the record and yesterday's, today's and tomorrow's,
+// found by name, so that the archive is not listed; every day folder when the record is missing.
+std::vector<std::pair<int32_t, std::string>> DayFoldersToRead(const std::string& audio, bool known,
+                                                              std::set<int32_t> days) {
+    std::vector<std::pair<int32_t, std::string>> folders;
+    if (known) {
+        const int32_t today = platform::Now().day;
+        days.insert({today - 1, today, today + 1});
+        for (const int32_t day : days) {
+            const std::string folder = DayFolderOf(audio, day);
+            platform::EntryKind kind = platform::EntryKind::Other;
+            if (platform::EntryKindOf(folder, kind) && kind == platform::EntryKind::Folder) {
+                folders.emplace_back(day, folder);
+            }
+        }
+        return folders;
+    }
+    std::vector<platform::FolderEntry> entries;
+    platform::ListMatching(audio, "*", entries);
+    for (const platform::FolderEntry& entry : entries) {
+        const int32_t day = DayOfFolderName(entry.name);
+        if (entry.kind == platform::EntryKind::Folder && day >= 0) {
+            folders.emplace_back(day, platform::JoinPath(audio, entry.name));
+        }
+    }
+    return folders;
+}
+
+}  // namespace
+
+std::vector<std::string> RecoverSegmentFiles(const std::string& logPath,
+                                             const SegmentWriteFormat& writeFormat) {
     std::vector<std::string> lines;
     const std::string audio = platform::JoinPath(logPath, "AUDIO");
-    std::vector<platform::FolderEntry> days;
-    if (logPath.empty() || platform::ListMatching(audio, "*", days) != 0) {
+    platform::EntryKind kind = platform::EntryKind::Other;
+    if (logPath.empty() || !platform::EntryKindOf(audio, kind) ||
+        kind != platform::EntryKind::Folder) {
         return lines;
     }
-    for (const platform::FolderEntry& day : days) {
-        if (day.kind == platform::EntryKind::Folder) {
-            RecoverDayFolder(platform::JoinPath(audio, day.name), lines);
+    // A run leaves temporary files only in the day folders its notes recorded; today's and its
+    // neighbours' are read too, should the record have missed a note.
+    std::set<int32_t> recorded;
+    const bool known = ReadTemporaryDays(logPath, recorded);
+    std::set<int32_t> remaining;
+    for (const auto& [day, folder] : DayFoldersToRead(audio, known, recorded)) {
+        if (RecoverDayFolder({folder, day, writeFormat, lines})) {
+            remaining.insert(day);
         }
+    }
+    if (known && remaining == recorded) {
+        return lines;  // the record holds these days already
+    }
+    if (const int err = WriteTemporaryDays(logPath, remaining)) {
+        TraceLog("Segment recovery: cannot write " + DaysRecordPath(logPath) + " (error " +
+                     std::to_string(err) + ")",
+                 1);
     }
     return lines;
 }

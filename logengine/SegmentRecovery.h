@@ -2,6 +2,7 @@
 // finished files that wait for their names, and the recovery of the files an earlier run left.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,14 +12,18 @@ namespace corvane {
 // The note beside a temporary segment file that names the segment it records: the temporary
 // file's name with the extension "SEG", holding the segment's file name and CR LF.
 std::string SegmentNotePath(const std::string& recordedFileName);
-// Writes the note, on the disk before it returns; 0 or the errno.
+// Writes the note, on the disk before it returns; 0 or the errno. A temporary file of a log's day
+// folder (<log>/AUDIO/<day>/) also puts its day into the log's record of the day folders that
+// may hold temporary files, so that a start need not read the whole archive.
 int WriteSegmentNote(const std::string& recordedFileName, const std::string& audioFileName);
 void RemoveSegmentNote(const std::string& recordedFileName);
 
 // Moves a non-empty file at `path` aside to a name that is no segment name (<stem>.kept<n>.<ext>,
 // which keeps the hour's letters and so the hour's retention); `kept` gets that name. 0 or the
-// errno (EEXIST when every such name is taken).
+// errno (EEXIST when every such name is taken). With `model` the name is made from that file
+// name of the same folder instead.
 int KeepAside(const std::string& path, std::string& kept);
+int KeepAside(const std::string& path, const std::string& model, std::string& kept);
 
 // How a finished segment file got its name.
 enum class SegmentNaming { Renamed, LinkedBack };
@@ -70,11 +75,24 @@ class UnnamedSegments {
     std::vector<UnnamedSegment> segments_;
 };
 
+// The format block (WAVEFORMATEX and its extra bytes) in which the log writes the segment file
+// named `segmentName` ("" when the file's segment is not known); empty when the log cannot tell.
+using SegmentWriteFormat = std::function<std::vector<uint8_t>(const std::string& segmentName)>;
+
+// The file in a log folder that records the day folders which may hold temporary segment files.
+inline constexpr const char* kTemporaryDaysFile = "TemporaryDays.txt";
+
 // Recovers the temporary segment files that a run that ended without closing them (a kill, a
 // power cut) left in the day folders of <logPath>/AUDIO: a file with audio gets header sizes
-// from the whole blocks it holds and the segment name of its note; a file without audio is
-// removed; a file some program still writes (it holds the file's lock) is left alone. Gives one
-// line for the server log for each file recovered.
-std::vector<std::string> RecoverSegmentFiles(const std::string& logPath);
+// from the whole blocks it holds and the segment name of its note; a file whose header cannot be
+// read gets the header the log writes for `writeFormat` when its bytes fit that header, and is
+// kept aside under a name that says so when they do not; only a file no longer than a header is
+// removed. A note is honoured only when it names a segment file of its own day folder; a file
+// without a segment is kept aside. A file some program still writes (it holds the file's lock),
+// a link or anything but a regular file is left alone. Only the day folders of the log's record
+// (kTemporaryDaysFile) and those of yesterday, today and tomorrow are read; every day folder when
+// the record is missing or bad. Gives one line for the server log for each file it dealt with.
+std::vector<std::string> RecoverSegmentFiles(const std::string& logPath,
+                                             const SegmentWriteFormat& writeFormat = {});
 
 }  // namespace corvane

@@ -319,6 +319,9 @@ class clsLog {
     void NameUnnamedSegments();
     // Recovers the temporary segment files an earlier run left in the log's day folders.
     void RecoverLeftSegments();
+    // The format block the log writes the segment file of that name in (its archive decision
+    // picks the format); for "", a segment not known, the format only when both formats agree.
+    std::vector<uint8_t> SegmentWriteFormatOf(const std::string& segmentName) const;
     // The silence settings of the built-in settings; each write raises its property's event.
     void SetSilenceDefaults();
     // Settings files (clsLogFiles.cpp, clsLogLoad.cpp, clsLogSettings.cpp).

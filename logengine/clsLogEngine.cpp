@@ -358,7 +358,10 @@ void clsLog::RecoverLeftSegments() {
     // This log's own unnamed files stay open and locked, so the recovery leaves them alone.
     NameUnnamedSegments();
     try {
-        for (const std::string& line : RecoverSegmentFiles(stream_->logPath())) {
+        const SegmentWriteFormat writeFormat = [this](const std::string& segmentName) {
+            return SegmentWriteFormatOf(segmentName);
+        };
+        for (const std::string& line : RecoverSegmentFiles(stream_->logPath(), writeFormat)) {
             AddToEventHistory(line);
         }
     } catch (...) {

@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QProcess>
 #include <filesystem>
 
+#include "common/FileHelpers.h"
 #include "enginefixture.h"
 #include "logengine/SegmentRecovery.h"
 #include "logengine/clsCvLogAudio.h"
@@ -272,6 +274,63 @@ TEST_F(SegmentNames, ATornMpegFileKeepsItsWholeFramesAndCountsTheirSamples) {
     EXPECT_LE(onDisk, samples / 1152 * 418);
 }
 
+// The MPEG frames the ffprobe command line finds in a file.
+int FramesByFfprobe(const std::string& path) {
+    QProcess probe;
+    probe.start("/usr/bin/ffprobe",
+                {"-v", "error", "-count_packets", "-select_streams", "a:0", "-show_entries",
+                 "stream=nb_read_packets", "-of", "csv=p=0", QString::fromStdString(path)});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0) {
+        return -1;
+    }
+    return probe.readAllStandardOutput().trimmed().toInt();
+}
+
+struct MpegDamage {
+    const char* name;
+    size_t from;     // the first byte zeroed, counted from the file's start ...
+    size_t length;   // ... and how many
+    bool fromFrame;  // `from` counts from the start of the eleventh frame instead
+    int framesLost;
+};
+
+class ADamagedMpegFile : public SegmentNames, public testing::WithParamInterface<MpegDamage> {};
+
+TEST_P(ADamagedMpegFile, LosesOnlyTheFramesTheDamageHit) {
+    const MpegDamage& c = GetParam();
+    const test::Bytes format = test::CodecFormat(platform::wavetag::MpegLayer3, 2, 44100);
+    const std::vector<test::Bytes> handOvers(12, test::Frames(0, 44100, 2));
+    const std::string temp = RecordAndCrash(format, SegmentFile("10CH"), handOvers);
+    const size_t audioAt = 70;  // the header of a Layer-3 format block of 30 bytes
+    std::string left = test::ReadFile(temp);
+    ASSERT_GT(left.size(), audioAt + 20 * 418);
+    const std::string whole = root.file("whole.wav");
+    test::WriteFile(whole, left);
+    ASSERT_EQ(RecoverSegmentFiles(root.path() + "/none").size(), 0u);
+    const int frames = FramesByFfprobe(whole);
+    ASSERT_GT(frames, 20);
+    // 128 kbit/s at 44100 Hz: frames of 417 or 418 bytes, the eleventh at 10 x 417.96.
+    const size_t at = c.fromFrame ? audioAt + 4179 : c.from;
+    std::fill_n(left.begin() + static_cast<std::ptrdiff_t>(at), c.length, '\0');
+    test::WriteFile(temp, left);
+
+    EXPECT_EQ(RecoverSegmentFiles(logPath, [&](const std::string&) { return format; }).size(),
+              c.fromFrame ? 1u : 2u);
+    const test::Bytes file = test::FileBytes(SegmentFile("10CH"));
+    EXPECT_EQ(file.size(), left.size() + (left.size() - audioAt) % 2);  // nothing cut, a pad byte
+    EXPECT_EQ(test::Le32At(file, audioAt - 4), left.size() - audioAt);
+    EXPECT_EQ(test::Le32At(file, audioAt - 12), (frames - c.framesLost) * 1152u);
+    // ffmpeg's parser may pass over one more frame when it finds the stream again after junk.
+    EXPECT_NEAR(FramesByFfprobe(SegmentFile("10CH")), frames - c.framesLost, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mpeg, ADamagedMpegFile,
+    testing::Values(MpegDamage{"AFrameHeader", 0, 4, true, 1},
+                    // A power cut zeroed the first page: the header and the frames starting in it.
+                    MpegDamage{"TheFirstPage", 0, 4096, false, 10}),
+    [](const testing::TestParamInfo<MpegDamage>& info) { return std::string(info.param.name); });
+
 TEST_F(SegmentNames, AClosedFileThatMissedItsNameIsRenamedAsItIs) {
     // A stop while the rename kept failing leaves a complete file and its note.
     const std::string wav = SegmentFile("10CH");
@@ -293,6 +352,371 @@ TEST_F(SegmentNames, AClosedFileThatMissedItsNameIsRenamedAsItIs) {
     EXPECT_EQ(test::FileBytes(wav), closed);
     EXPECT_EQ(test::ReadFile(wav.substr(0, wav.size() - 4) + ".kept1.WAV"),
               "a recording that took the name meanwhile");
+}
+
+// ---- Crafted temporary files: broken headers, links and hostile notes --------------------------
+
+// The log's segments are 16-bit stereo PCM at 8000 Hz: a header of 58 bytes, frames of 4 bytes.
+constexpr size_t kPcmHeader = 58;
+
+class CraftedFiles : public SegmentNames {
+  protected:
+    std::string day;                                     // the day folder of kDay
+    std::string temp;                                    // a temporary file's name there
+    std::string stem;                                    // the temporary file's name without ".WAV"
+    const test::Bytes audio = test::Frames(0, 1000, 2);  // 4000 bytes
+
+    void SetUp() override {
+        SegmentNames::SetUp();
+        day = AudioFolder(kDay);
+        temp = day + "/" + TempPrefix() + "0A1B.WAV";
+        stem = temp.substr(0, temp.size() - 4);
+    }
+    // The header the writer opened a segment with before a crash, `audio` after it, torn in a
+    // frame.
+    test::Bytes WrittenByTheWriter(const test::Bytes& format) {
+        const std::string left = RecordAndCrash(format, SegmentFile("10CZ"), {});
+        test::Bytes bytes = test::FileBytes(left);
+        fs::remove(left);
+        fs::remove(SegmentNotePath(left));
+        EXPECT_EQ(bytes.size(), kPcmHeader);
+        bytes.insert(bytes.end(), audio.begin(), audio.end());
+        bytes.insert(bytes.end(), {0x11, 0x22, 0x33});
+        return bytes;
+    }
+    void Put(const test::Bytes& bytes) const {
+        test::WriteFile(temp, std::string(bytes.begin(), bytes.end()));
+    }
+    void Note(const std::string& text) const { test::WriteFile(stem + ".SEG", text + "\r\n"); }
+    std::vector<std::string> Recover(const test::Bytes& format = test::Pcm16(8000, 2)) {
+        return RecoverSegmentFiles(logPath, [format](const std::string&) { return format; });
+    }
+    // The day folder holds these names besides nothing else.
+    void ExpectFolder(std::vector<std::string> names) const {
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(test::Entries(day), names);
+    }
+};
+
+// Bytes of a RIFF chunk.
+test::Bytes Chunk(const char* id, const test::Bytes& body, uint32_t size) {
+    test::Bytes out(id, id + 4);
+    out.resize(8);
+    platform::PutLE32(&out[4], size);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+// A file of RIFF, a 16-byte format chunk of the block's first bytes, data and the audio.
+test::Bytes With16ByteFormat(const test::Bytes& format, const test::Bytes& audio) {
+    test::Bytes riff{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    const test::Bytes fmt = Chunk("fmt ", test::Bytes(format.begin(), format.begin() + 16), 16);
+    const test::Bytes data = Chunk("data", audio, 0);
+    riff.insert(riff.end(), fmt.begin(), fmt.end());
+    riff.insert(riff.end(), data.begin(), data.end());
+    return riff;
+}
+
+enum class Outcome {
+    Mended,     // the log's header written, whole frames kept: 1000 frames
+    OwnHeader,  // read by its own (16-byte) format chunk: 1000 frames
+    KeptAsIs,   // its bytes kept unchanged under a name that says so
+    Removed,    // no byte past a header: gone with its note
+};
+
+struct BrokenHeader {
+    const char* name;
+    bool imaLog;  // the log writes IMA ADPCM instead of PCM
+    test::Bytes (*make)(test::Bytes written, const test::Bytes& audio);
+    Outcome outcome;
+};
+
+test::Bytes Zeroed(test::Bytes b, const test::Bytes&) {
+    std::fill(b.begin(), b.begin() + kPcmHeader, 0);
+    return b;
+}
+test::Bytes ZeroedFirstBlock(test::Bytes b, const test::Bytes&) {
+    std::fill(b.begin(), b.begin() + 4096, 0);  // a whole page: the first audio frames too
+    return b;
+}
+test::Bytes FormatSizePastTheFile(test::Bytes b, const test::Bytes&) {
+    platform::PutLE32(&b[16], 0x7FFFFF00);
+    return b;
+}
+test::Bytes FactSizePastTheFile(test::Bytes b, const test::Bytes&) {
+    platform::PutLE32(&b[kPcmHeader - 16], 0x10000);
+    return b;
+}
+test::Bytes Pcm16ByteFormat(test::Bytes, const test::Bytes& audio) {
+    return With16ByteFormat(test::Pcm16(8000, 2), audio);
+}
+test::Bytes Ima16ByteFormat(test::Bytes, const test::Bytes& audio) {
+    return With16ByteFormat(test::CodecFormat(0x11, 1, 8000), audio);
+}
+test::Bytes AnotherFormatsHeader(test::Bytes b, const test::Bytes&) {
+    platform::PutLE32(&b[16], 0xFFFFFFF0);
+    platform::PutLE32(&b[24], 44100);  // the rate of another format: not the log's header
+    return b;
+}
+test::Bytes OnlyAZeroedHeader(test::Bytes, const test::Bytes&) {
+    return test::Bytes(kPcmHeader, 0);
+}
+test::Bytes AHeaderAndLessThanAFrame(test::Bytes b, const test::Bytes&) {
+    b.resize(kPcmHeader + 3);
+    return b;
+}
+
+class ABrokenHeader : public CraftedFiles,
+                      public testing::WithParamInterface<std::tuple<BrokenHeader, bool>> {};
+
+TEST_P(ABrokenHeader, NeverLosesTheAudioAndIsNamedInTheServerLog) {
+    const auto& [c, noted] = GetParam();
+    const test::Bytes format = c.imaLog ? test::CodecFormat(0x11, 1, 8000) : test::Pcm16(8000, 2);
+    const test::Bytes crafted = c.make(WrittenByTheWriter(test::Pcm16(8000, 2)), audio);
+    Put(crafted);
+    if (noted) {
+        Note(std::to_string(kDay) + "10CH.WAV");
+    }
+    const std::vector<std::string> lines = Recover(format);
+
+    // A segment's file when its note named it, else a name that says it was kept.
+    const std::string kept =
+        noted ? SegmentFile("10CH").substr(0, SegmentFile("10CH").size() - 4) + ".kept1.WAV"
+              : stem + ".kept1.WAV";
+    switch (c.outcome) {
+        case Outcome::Mended:
+        case Outcome::OwnHeader: {
+            const std::string file = noted ? SegmentFile("10CH") : stem + ".kept1.WAV";
+            ExpectFolder({GetFileNameFromPath(file)});
+            const test::SndView view = test::ReadWithSndfile(file);
+            ASSERT_TRUE(view.opened);
+            ASSERT_EQ(view.frames, 1000);
+            if (c.make != ZeroedFirstBlock) {
+                EXPECT_EQ(view.samples, test::Samples16(audio));
+            }
+            EXPECT_EQ(test::Le32At(test::FileBytes(file), 4), test::FileBytes(file).size() - 8);
+            EXPECT_EQ(Count(lines, "Mended the unreadable header of " + temp),
+                      c.outcome == Outcome::Mended ? 1 : 0);
+            if (c.outcome == Outcome::Mended) {
+                // Under the log's header nothing is cut, not even the torn frame.
+                EXPECT_EQ(test::Le32At(test::FileBytes(file), kPcmHeader - 4),
+                          crafted.size() - kPcmHeader);
+            }
+            EXPECT_EQ(Count(lines, "Recovered Audio: " + file + " from " + temp), 1);
+            break;
+        }
+        case Outcome::KeptAsIs:
+            ExpectFolder({GetFileNameFromPath(kept)});
+            EXPECT_EQ(test::FileBytes(kept), crafted);
+            EXPECT_EQ(lines,
+                      std::vector<std::string>{"Kept unreadable audio: " + kept + " from " + temp});
+            break;
+        case Outcome::Removed:
+            ExpectFolder({});
+            EXPECT_TRUE(lines.empty());
+            break;
+    }
+    // Dealt with once: the next start finds nothing to do.
+    EXPECT_TRUE(Recover(format).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, ABrokenHeader,
+    testing::Combine(
+        testing::Values(
+            BrokenHeader{"Zeroed", false, Zeroed, Outcome::Mended},
+            BrokenHeader{"ZeroedWithItsFirstFrames", false, ZeroedFirstBlock, Outcome::Mended},
+            BrokenHeader{"FormatSizePastTheFile", false, FormatSizePastTheFile, Outcome::Mended},
+            BrokenHeader{"FactSizePastTheFile", false, FactSizePastTheFile, Outcome::Mended},
+            BrokenHeader{"Pcm16ByteFormat", false, Pcm16ByteFormat, Outcome::OwnHeader},
+            BrokenHeader{"Ima16ByteFormat", true, Ima16ByteFormat, Outcome::KeptAsIs},
+            BrokenHeader{"AnotherFormatsHeader", false, AnotherFormatsHeader, Outcome::KeptAsIs},
+            BrokenHeader{"AHeaderAndLessThanAFrame", false, AHeaderAndLessThanAFrame,
+                         Outcome::KeptAsIs},
+            BrokenHeader{"OnlyAZeroedHeader", false, OnlyAZeroedHeader, Outcome::Removed}),
+        testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<BrokenHeader, bool>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) ? "WithNote" : "WithoutNote");
+    });
+
+TEST_F(CraftedFiles, AStartMendsAZeroedHeaderForTheLogsOwnFormat) {
+    Put(Zeroed(WrittenByTheWriter(test::Pcm16(8000, 2)), audio));
+    Note(std::to_string(kDay) + "10CH.WAV");
+    clock.Set(kDay, DayTime(11, 30, 0));
+    ASSERT_TRUE(log->StartLogging());
+    EXPECT_EQ(Count(owner.history, "Mended the unreadable header of " + temp), 1);
+    EXPECT_EQ(Count(owner.history, "Recovered Audio: " + SegmentFile("10CH") + " from " + temp), 1);
+    EXPECT_EQ(test::ReadWithSndfile(SegmentFile("10CH")).samples, test::Samples16(audio));
+    log->StopLogging();
+}
+
+struct ForeignFile {
+    const char* name;
+    void (*place)(const std::string& outside, const std::string& temp);
+};
+
+class AFileNotOfTheLog : public CraftedFiles, public testing::WithParamInterface<ForeignFile> {};
+
+TEST_P(AFileNotOfTheLog, IsLeftAsItIsAndReported) {
+    const std::string outside = root.file("outside.wav");
+    const test::Bytes bytes = WrittenByTheWriter(test::Pcm16(8000, 2));
+    test::WriteFile(outside, std::string(bytes.begin(), bytes.end()));
+    GetParam().place(outside, temp);
+    Note(std::to_string(kDay) + "10CH.WAV");
+    for (int start = 0; start < 2; ++start) {
+        EXPECT_EQ(Recover(), std::vector<std::string>{"Left the temporary file " + temp +
+                                                      " as it is: it is not a regular file of "
+                                                      "this log with one link"});
+    }
+    EXPECT_EQ(test::FileBytes(outside), bytes);
+    ExpectFolder({GetFileNameFromPath(temp), GetFileNameFromPath(stem + ".SEG")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, AFileNotOfTheLog,
+    testing::Values(ForeignFile{"HardLinkFromOutside",
+                                [](const std::string& outside, const std::string& temp) {
+                                    fs::create_hard_link(outside, temp);
+                                }},
+                    ForeignFile{"SymbolicLink",
+                                [](const std::string& outside, const std::string& temp) {
+                                    fs::create_symlink(outside, temp);
+                                }},
+                    ForeignFile{"Folder",
+                                [](const std::string&, const std::string& temp) {
+                                    fs::create_directory(temp);
+                                }}),
+    [](const testing::TestParamInfo<ForeignFile>& info) { return std::string(info.param.name); });
+
+class ARefusedNote : public CraftedFiles, public testing::WithParamInterface<std::string> {};
+
+TEST_P(ARefusedNote, NamesNoFileAndIsDealtWithOnce) {
+    Put(WrittenByTheWriter(test::Pcm16(8000, 2)));
+    Note(GetParam());
+    const std::string kept = stem + ".kept1.WAV";
+    EXPECT_EQ(Recover(), std::vector<std::string>{"Recovered Audio: " + kept + " from " + temp +
+                                                  " (its note \"" + GetParam() +
+                                                  "\" names no segment file of its day folder)"});
+    ExpectFolder({GetFileNameFromPath(kept)});
+    EXPECT_EQ(test::ReadWithSndfile(kept).samples, test::Samples16(audio));
+    EXPECT_TRUE(Recover().empty());  // not reported again at the next start
+    EXPECT_FALSE(test::FileExists(logPath + "/notes.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, ARefusedNote,
+    testing::Values("notes.txt", "../" + std::to_string(kDay) + "10CH.WAV",
+                    "sub/" + std::to_string(kDay) + "10CH.WAV",
+                    std::to_string(kDay + 1) + "10CH.WAV",  // a segment of another day
+                    std::to_string(kDay) + "24AA.WAV", std::to_string(kDay) + "10CH.wav",
+                    std::to_string(kDay) + "10C.WAV", "1E30810CH.WAV", TempPrefix() + "0C0D.WAV"),
+    [](const testing::TestParamInfo<std::string>& info) {
+        return "Case" + std::to_string(info.index);
+    });
+
+TEST_F(CraftedFiles, ANoteBesideASegmentFileRenamesNothing) {
+    // A temporary file noted for 10CH, and a "note" of the segment 10CH naming 10CI.
+    Put(WrittenByTheWriter(test::Pcm16(8000, 2)));
+    Note(std::to_string(kDay) + "10CH.WAV");
+    const std::string chained =
+        SegmentFile("10CH").substr(0, SegmentFile("10CH").size() - 4) + ".SEG";
+    test::WriteFile(chained, std::to_string(kDay) + "10CI.WAV\r\n");
+    EXPECT_EQ(Recover(), std::vector<std::string>{"Recovered Audio: " + SegmentFile("10CH") +
+                                                  " from " + temp});
+    EXPECT_EQ(test::ReadWithSndfile(SegmentFile("10CH")).samples, test::Samples16(audio));
+    ExpectFolder({GetFileNameFromPath(SegmentFile("10CH")), GetFileNameFromPath(chained)});
+    EXPECT_TRUE(Recover().empty());
+}
+
+// ---- Which day folders a start reads
+// --------------------------------------------------------------
+
+class TheDayFoldersOfAStart : public CraftedFiles {
+  protected:
+    std::string TempIn(int32_t dayNumber) const {
+        return AudioFolder(dayNumber) + "/" + TempPrefix() + "0E0F.WAV";
+    }
+    // A run that recorded in the day folders of `days` and was killed in each.
+    void CrashIn(std::initializer_list<int32_t> days) {
+        for (const int32_t d : days) {
+            fs::create_directories(AudioFolder(d));
+            const std::vector<test::Bytes> handOvers(24, test::Frames(0, 2000, 2));  // 6 s
+            RecordAndCrash(test::Pcm16(8000, 2),
+                           AudioFolder(d) + "/" + std::to_string(d) + "10CH.WAV", handOvers);
+        }
+    }
+    // A broken file in an old day folder that no run of the record used.
+    void PlantOld(int32_t dayNumber) const {
+        fs::create_directories(AudioFolder(dayNumber));
+        test::WriteFile(TempIn(dayNumber), std::string(100, '\x55'));
+    }
+};
+
+TEST_F(TheDayFoldersOfAStart, AreThoseTheRecordNamesAndTodaysWithItsNeighbours) {
+    EXPECT_TRUE(Recover().empty());  // a start writes the record
+    // A run over several days before its crash; yesterday's folder is read for the clock's sake.
+    CrashIn({kDay - 9, kDay - 8, kDay - 1});
+    PlantOld(kDay - 200);
+    PlantOld(kDay - 5);
+    const std::vector<std::string> lines = Recover();
+    EXPECT_EQ(lines.size(), 3u);
+    for (const int32_t d : {kDay - 9, kDay - 8, kDay - 1}) {
+        const std::string segment = AudioFolder(d) + "/" + std::to_string(d) + "10CH.WAV";
+        EXPECT_GT(test::ReadWithSndfile(segment).frames, 0) << d;
+    }
+    // Folders outside the record are not read.
+    EXPECT_EQ(test::ReadFile(TempIn(kDay - 200)), std::string(100, '\x55'));
+    EXPECT_EQ(test::ReadFile(TempIn(kDay - 5)), std::string(100, '\x55'));
+    EXPECT_EQ(test::ReadFile(logPath + "/" + kTemporaryDaysFile), "");
+}
+
+TEST_F(TheDayFoldersOfAStart, AreAllWhenTheRecordIsMissingOrBad) {
+    for (const std::string record : {"", "garbage\r\n", "45000\r\n-3\r\n"}) {
+        SCOPED_TRACE(record);
+        fs::remove(logPath + "/" + kTemporaryDaysFile);
+        if (!record.empty()) {
+            test::WriteFile(logPath + "/" + kTemporaryDaysFile, record);
+        }
+        PlantOld(kDay - 200);
+        const std::string kept = AudioFolder(kDay - 200) + "/" + TempPrefix() + "0E0F.kept1.WAV";
+        EXPECT_EQ(Recover(), std::vector<std::string>{"Kept unreadable audio: " + kept + " from " +
+                                                      TempIn(kDay - 200)});
+        fs::remove(kept);
+        EXPECT_TRUE(Recover().empty());
+    }
+}
+
+TEST_F(TheDayFoldersOfAStart, KeepInTheRecordAFolderWhoseFileStays) {
+    EXPECT_TRUE(Recover().empty());
+    CrashIn({kDay - 30});
+    const std::string left = test::Entries(AudioFolder(kDay - 30)).back();  // not its note
+    ASSERT_EQ(left.substr(left.size() - 4), ".WAV");
+    fs::create_hard_link(AudioFolder(kDay - 30) + "/" + left, root.file("linked.wav"));
+    EXPECT_EQ(Recover().size(), 1u);  // left as it is
+    EXPECT_EQ(test::ReadFile(logPath + "/" + kTemporaryDaysFile),
+              std::to_string(kDay - 30) + "\r\n");
+    EXPECT_EQ(Recover().size(), 1u);  // still looked at, and reported
+}
+
+TEST_F(TheDayFoldersOfAStart, AreRecordedByTheNotesOfANewDayWhichDropTheFoldersLeftEmpty) {
+    const std::string record = logPath + "/" + kTemporaryDaysFile;
+    for (const int32_t d : {kDay - 50, kDay - 40}) {
+        fs::create_directories(AudioFolder(d));
+    }
+    test::WriteFile(AudioFolder(kDay - 40) + "/" + TempPrefix() + "0001.WAV", "");
+    test::WriteFile(record,
+                    std::to_string(kDay - 50) + "\r\n" + std::to_string(kDay - 40) + "\r\n");
+    clsCvLogAudio writer(nullptr);
+    OpenSegment(writer, test::Pcm16(8000, 2), SegmentFile("10CH"));
+    EXPECT_EQ(test::ReadFile(record),
+              std::to_string(kDay - 40) + "\r\n" + std::to_string(kDay) + "\r\n");
+    ASSERT_EQ(writer.CloseAudioFile(), 0);
+    // A record that is missing stays missing: the next start reads every day folder.
+    fs::remove(record);
+    OpenSegment(writer, test::Pcm16(8000, 2), SegmentFile("10CI"));
+    EXPECT_FALSE(test::FileExists(record));
+    ASSERT_EQ(writer.CloseAudioFile(), 0);
 }
 
 }  // namespace
