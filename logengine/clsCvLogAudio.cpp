@@ -217,10 +217,9 @@ void clsCvLogAudio::Report(int32_t number, const std::string& source,
                            const std::string& description) {
     const std::string key = std::to_string(number) + "|" + source + "|" + description;
     TraceLog(source + ": " + description, 1);
-    if (destroying_ || key == lastReport_) {
-        return;  // a repeat of the condition already reported
+    if (destroying_ || !reported_.insert(key).second) {
+        return;  // a condition already reported since the last success
     }
-    lastReport_ = key;
     error_.LoadInfo(number, source, description, {}, 0);
     if (events_ != nullptr) {
         events_->NonFatalError(error_);
@@ -303,6 +302,7 @@ int32_t clsCvLogAudio::OpenWriteFile(const std::string& path) {
     dataSize_ = 0;
     pcmBytesEncoded_ = 0;
     waitForDisk_ = false;
+    lastWriteError_ = 0;
     waitingElsewhere_ = 0.0;
     droppedBytes_ = 0;
     droppedInFile_ = 0;
@@ -657,6 +657,7 @@ bool clsCvLogAudio::WriteWaiting(int32_t& written) {
         pieceEnds_.clear();
         return true;
     }
+    lastWriteError_ = file_->LastError();
     // Only whole sample frames or codec blocks stay in the file (MPEG frames, of no fixed size,
     // end where a converted piece ends): a torn one is cut off again and waits with the rest.
     const auto done = static_cast<size_t>(std::max<int64_t>(file_->Position() - before, 0));
@@ -698,8 +699,13 @@ double clsCvLogAudio::SecondsWaiting() const {
     return static_cast<double>(recordBuffer_.size()) / wfxWrite_.nAvgBytesPerSec;
 }
 
+bool clsCvLogAudio::WaitsForRoom() const {
+    // Only a full disk may make room again: a file that refuses to grow is never waited for.
+    return waitForDisk_ && platform::riff::IsDiskFull(lastWriteError_);
+}
+
 bool clsCvLogAudio::WaitingForDisk() const {
-    return mode_ == Mode::Writing && waitForDisk_ && !recordBuffer_.empty();
+    return mode_ == Mode::Writing && !recordBuffer_.empty() && WaitsForRoom();
 }
 
 bool clsCvLogAudio::WriteWaitingAudio() {
@@ -719,7 +725,7 @@ void clsCvLogAudio::DropNewAudio(int32_t n) {
                "More than " + SecondsText(kWaitBoundSecs) +
                    " seconds of audio wait for the disk: newer audio is dropped until it can be "
                    "written:" +
-                   kCrLf + recordedFileName_);
+                   kCrLf + audioFileName_);
     }
 }
 
@@ -739,8 +745,8 @@ void clsCvLogAudio::ReportDropped(const std::string& source) {
     droppedBytes_ = 0;
     boundReported_ = false;
     Report(kWriteError, source,
-           SecondsText(seconds) + " seconds of audio could not be written and were dropped:" +
-               kCrLf + recordedFileName_);
+           SecondsText(seconds) +
+               " seconds of audio could not be written and were dropped:" + kCrLf + audioFileName_);
 }
 
 int32_t clsCvLogAudio::FlushRecordBuffer(int32_t& written) {
@@ -882,10 +888,8 @@ void clsCvLogAudio::ContinueIn(clsCvLogAudio& next) {
         return;
     }
     waitForDisk_ = true;
-    // A failure this file reported goes on in the next one: one report for the whole outage.
-    if (next.lastReport_.empty()) {
-        next.lastReport_ = lastReport_;
-    }
+    // The failures this file reported go on in the next one: one report for the whole outage.
+    next.reported_.insert(reported_.begin(), reported_.end());
     const bool untouched = next.mode_ == Mode::Writing && next.file_ &&
                            next.file_->Position() == next.dataChunk_.dwDataOffset &&
                            next.recordBuffer_.empty() && next.pcmBytesEncoded_ == 0;
@@ -1037,7 +1041,7 @@ int32_t clsCvLogAudio::CloseWriting() {
     }
     int32_t written = 0;
     if (!WriteWaiting(written)) {
-        if (waitForDisk_ && !destroying_) {
+        if (WaitsForRoom() && !destroying_) {
             // Stays open with its audio until the disk takes it; the failed write was reported.
             TraceLog(kClose + ": the disk takes nothing yet: " + recordedFileName_, 1);
             return mmr::CannotWrite;

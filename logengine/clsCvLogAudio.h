@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -102,7 +103,8 @@ class clsCvLogAudio {
     // the two files join sample for sample; and this file's close waits for the disk.
     void ContinueIn(clsCvLogAudio& next);
     void setWaitForDisk(bool wait) { waitForDisk_ = wait; }
-    // Open, waiting for the disk to take the audio buffered for it.
+    // Open, waiting for a full disk to take the audio buffered for it. A file whose last write
+    // failed otherwise (a file-size limit) waits for nothing: its close drops that audio.
     bool WaitingForDisk() const;
     // Tries to write the audio buffered for the disk: true when none waits any more.
     bool WriteWaitingAudio();
@@ -156,6 +158,7 @@ class clsCvLogAudio {
     int32_t BufferConverted(const uint8_t* data, int32_t n, int32_t& written);
     int32_t FlushRecordBuffer(int32_t& written);
     bool WriteWaiting(int32_t& written);
+    bool WaitsForRoom() const;
     size_t WaitingLimit() const;
     void DropNewAudio(int32_t n);
     void DropWaiting();
@@ -176,10 +179,11 @@ class clsCvLogAudio {
                        std::span<const uint8_t> to);
     std::span<const uint8_t> WriteFormatBlock() const;
 
-    // Raises NonFatalError with a refilled error object, once per condition: a report equal to
-    // the last one goes to the trace until something succeeds again.
+    // Raises NonFatalError with a refilled error object, once per condition: a condition already
+    // reported goes to the trace only, until something succeeds again (a failed open retried on
+    // every tick alternates between its steps' failures and says each once).
     void Report(int32_t number, const std::string& source, const std::string& description);
-    void Succeeded() { lastReport_.clear(); }
+    void Succeeded() { reported_.clear(); }
 
     clsCvLogAudioEvents* events_;
     bool destroying_ = false;
@@ -224,13 +228,14 @@ class clsCvLogAudio {
     uint64_t pcmBytesEncoded_ = 0;       // PCM given to the encoder: an MPEG file's sample count
     std::vector<size_t> pieceEnds_;      // where each converted piece ends in the record buffer
     bool waitForDisk_ = false;
+    int lastWriteError_ = 0;  // errno of the last write that failed
     double waitingElsewhere_ = 0.0;
     uint64_t droppedBytes_ = 0;   // dropped since the last report
     uint64_t droppedInFile_ = 0;  // dropped from this file in all
     bool boundReported_ = false;  // the bound was passed and said so
     uint32_t paddedFrames_ = 0;   // silence that completed the codec's last block
     clsQVErr error_;
-    std::string lastReport_;
+    std::set<std::string> reported_;
 };
 
 }  // namespace corvane

@@ -412,9 +412,11 @@ void clsLog::CloseSegmentsWaitingForDisk() {
     for (clsCvEvent* segment : waiting) {
         // A failure here is reported and the tick does not stop for it.
         try {
-            if (!segment->AudioFile().WriteWaitingAudio()) {
+            if (!segment->AudioFile().WriteWaitingAudio() &&
+                segment->AudioFile().WaitingForDisk()) {
                 break;  // the disk still takes nothing: the newer ones wait behind it
             }
+            // Written, or refused for good (a file-size limit): closed with what it holds.
             segment->CloseEvent();
         } catch (...) {
             clsQVErr err;

@@ -11,6 +11,7 @@
 #include "enginefixture.h"
 #include "logengine/clsCvEvent.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/fulldisk.h"
 
 namespace corvane {
 namespace {
@@ -305,7 +306,7 @@ TEST_F(LogThroughFaults, AudioHeldByAFullDiskReachesItsOwnFileAcrossTheSwitch) {
     const std::string temp = log->CurrentRecordEvent().AudioFile().RecordedFileName();
     {
         // The 10:59 file cannot grow from 10:59:40 to 11:00:20, with room for a torn frame.
-        test::FileSizeLimit full(std::filesystem::file_size(temp) + 3);
+        test::FullDisk full(std::filesystem::file_size(temp) + 3);
         ASSERT_TRUE(full.ok());
         Drive(DayTime(11, 0, 20));
         EXPECT_TRUE(test::FileExists(temp)) << "still open, waiting for the disk";
@@ -330,7 +331,7 @@ TEST_F(LogThroughFaults, ASegmentStillWaitingAtTheNextSwitchIsHeldUntilTheDiskTa
     {
         // No file grows beyond the 10:59 file's size at 10:59:40 until 11:01:10: the 10:59 file
         // still waits at the 11:01 switch, with less than a minute of audio held in all.
-        test::FileSizeLimit full(std::filesystem::file_size(temp) + 3);
+        test::FullDisk full(std::filesystem::file_size(temp) + 3);
         ASSERT_TRUE(full.ok());
         Drive(DayTime(11, 1, 10));
         EXPECT_TRUE(test::FileExists(temp)) << "still open, waiting for the disk";
@@ -358,7 +359,7 @@ TEST_F(LogThroughFaults, ADayFolderRemovedWhileASegmentWaitsForTheDiskLosesNothi
     Drive(DayTime(10, 59, 40));
     const std::string temp = log->CurrentRecordEvent().AudioFile().RecordedFileName();
     {
-        test::FileSizeLimit full(std::filesystem::file_size(temp) + 3);
+        test::FullDisk full(std::filesystem::file_size(temp) + 3);
         ASSERT_TRUE(full.ok());
         Drive(DayTime(11, 0, 10));
         // The 10:59 file waits for the disk, the 11:00 file records: their folder goes.
@@ -386,7 +387,7 @@ TEST_F(LogThroughFaults, AStopDuringAFullDiskWritesWhatItCanOfEverySegmentAndSay
     std::vector<std::string> dropped;
     {
         // Through the switches at 10:59:30 and 11:00:00 the disk takes no more; then the stop.
-        test::FileSizeLimit full(std::filesystem::file_size(temp) + 3);
+        test::FullDisk full(std::filesystem::file_size(temp) + 3);
         ASSERT_TRUE(full.ok());
         Drive(DayTime(11, 0, 10));
         owner.warnings.clear();
@@ -422,7 +423,7 @@ TEST_F(LogThroughFaults, ADiskFullForLongerThanTheBoundDropsTheNewestAudioAndSay
     Drive(DayTime(11, 0, 30));
     const std::string temp = log->CurrentRecordEvent().AudioFile().RecordedFileName();
     {
-        test::FileSizeLimit full(std::filesystem::file_size(temp) + 1);
+        test::FullDisk full(std::filesystem::file_size(temp) + 1);
         ASSERT_TRUE(full.ok());
         Drive(DayTime(11, 1, 50));  // 80 s: more than a minute waits in memory
         log->StopLogging();         // the last chance: what still cannot be written is dropped
@@ -447,6 +448,63 @@ TEST_F(LogThroughFaults, ADiskFullForLongerThanTheBoundDropsTheNewestAudioAndSay
     EXPECT_EQ(test::Le32At(file, 46), data / 4);
     EXPECT_EQ(Samples("11AA"),
               Ramp(FrameAt(DayTime(11, 0, 2)), FrameAt(DayTime(11, 0, 2)) + data / 4));
+}
+
+size_t OpenDescriptors() {
+    return test::Entries("/proc/self/fd").size();
+}
+
+TEST_F(LogThroughFaults, AFileThatCannotGrowIsNamedAtItsSwitchWithTheAudioItHolds) {
+    log->setNumLogSegmentsPerHour(120);  // 30-s segments
+    const size_t descriptors = OpenDescriptors();
+    Start();
+    Drive(DayTime(10, 58, 50));
+    std::vector<std::string> temporaryFiles;
+    {
+        // No file grows past 100000 bytes (3 s of audio) through four switches.
+        test::FileSizeLimit limit(100000);
+        ASSERT_TRUE(limit.ok());
+        Drive(DayTime(11, 1, 10));
+        for (const std::string& name : test::Entries(AudioFolder(kDay))) {
+            if (name.rfind("COR", 0) == 0 && name.ends_with(".WAV")) {
+                temporaryFiles.push_back(name);
+            }
+        }
+        EXPECT_LE(OpenDescriptors(), descriptors + 2) << "the recording and the next file";
+    }
+    Drive(DayTime(11, 1, 20));
+    log->StopLogging();
+    // Only the one recording waits under its temporary name, none of the files before it.
+    EXPECT_EQ(temporaryFiles.size(), 1u) << testing::PrintToString(temporaryFiles);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    const std::vector<std::string> files = test::Entries(AudioFolder(kDay));
+    ASSERT_EQ(files, (std::vector<std::string>{"4500010EO.WAV", "4500010EP.WAV", "4500011AA.WAV",
+                                               "4500011AB.WAV", "4500011AC.WAV"}));
+    // Each file holds whole frames from its start, its header counts them, and libsndfile reads
+    // what the header says.
+    const double starts[] = {DayTime(10, 59, 2), DayTime(10, 59, 32), DayTime(11, 0, 2),
+                             DayTime(11, 0, 32), DayTime(11, 1, 2)};
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string path = AudioFolder(kDay) + "/" + files[i];
+        const test::Bytes file = test::FileBytes(path);
+        const uint32_t data = test::Le32At(file, 54);
+        EXPECT_EQ(data % 4, 0u) << files[i];
+        EXPECT_EQ(file.size(), 58u + data) << files[i];
+        EXPECT_EQ(test::Le32At(file, 4), 50u + data) << files[i];
+        EXPECT_EQ(test::Le32At(file, 46), data / 4) << files[i];
+        const uint64_t from = FrameAt(starts[i]);
+        EXPECT_EQ(test::ReadWithSndfile(path).samples, Ramp(from, from + data / 4)) << files[i];
+    }
+    // The files cut off at their switch say what they dropped, by their own names.
+    std::vector<std::string> dropped;
+    for (const clsQVErr& w : owner.warnings) {
+        const size_t at = w.Description.find("were dropped:\r\n");
+        if (at != std::string::npos) {
+            dropped.push_back(w.Description.substr(w.Description.rfind('/') + 1));
+        }
+    }
+    EXPECT_EQ(dropped, (std::vector<std::string>{"4500010EO.WAV", "4500010EP.WAV", "4500011AA.WAV",
+                                                 "4500011AB.WAV"}));
 }
 
 TEST_F(LogThroughFaults, AfterALongOutageTheNextSegmentFollowsTheClock) {
