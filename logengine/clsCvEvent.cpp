@@ -67,6 +67,19 @@ std::string clsCvEvent::SegmentFilePath(const std::string& logPath) const {
 
 void clsCvEvent::GetNextEvent(const clsDate& segDate) {
     const SegmentTiming timing = NextSegmentAfter(segDate, SegmentsPerHour());
+    TakeSegment(timing, timing.position.SegmentNo == 1);
+}
+
+bool clsCvEvent::HasPassedBy(const clsDate& now) {
+    return SegmentHolding(now, SegmentsPerHour()).start.IsLaterThan(sdStart_);
+}
+
+void clsCvEvent::GetEventHolding(const clsDate& now, const clsLogInfo& runningOn) {
+    const SegmentTiming timing = SegmentHolding(now, SegmentsPerHour());
+    TakeSegment(timing, !IsSameLogHour(timing.position, runningOn));
+}
+
+void clsCvEvent::TakeSegment(const SegmentTiming& timing, bool firstOfItsHour) {
     sdStart_ = timing.start;
     sdPrepare_ = timing.prepare;
     logInf_ = timing.position;
@@ -76,7 +89,7 @@ void clsCvEvent::GetNextEvent(const clsDate& segDate) {
     if (events_ != nullptr) {
         events_->GetHaveRunLog(haveRun);
     }
-    if (logInf_.SegmentNo == 1 || haveRun == 0) {
+    if (firstOfItsHour || haveRun == 0) {
         if (haveRun == 0 && events_ != nullptr) {
             events_->SetHaveRunLog(1);
         }

@@ -301,7 +301,9 @@ void clsLog::StartNextEvent() {
     });
     ShareWaitingBound();
 
-    if (CurrentRecordEvent().LogInf().SegmentNo == 1 || haveRunLog_ < 2) {
+    // A new hour also when the segments of the hour's start were passed over.
+    if (CurrentRecordEvent().LogInf().SegmentNo == 1 || haveRunLog_ < 2 ||
+        !IsSameLogHour(CurrentRecordEvent().LogInf(), PreviousRecordEvent().LogInf())) {
         TraceLog("Tidy up System Marks at end of Hour", -1);
         haveRunLog_ = 2;
         failure.Run([&] { EndOpenMarksOfHour(); });
@@ -446,6 +448,11 @@ bool clsLog::PrepareNextEvent(const clsDate& now) {
     double seconds = 0.0;
     if (events_ != nullptr) {
         events_->GetBufferLengthSecs(seconds);
+    }
+    // A segment whose file could not be made before it ended is not made late: the file made is
+    // the segment of the clock, and the audio of the segments passed stays in the file that ran on.
+    if (next.HasPassedBy(now)) {
+        next.GetEventHolding(now, CurrentRecordEvent().LogInf());
     }
     next.AudioFile().setdBufLenSecs(seconds);
     // A day folder that could not be made before midnight is made now, so that a passing

@@ -515,14 +515,38 @@ TEST_F(LogThroughFaults, AfterALongOutageTheNextSegmentFollowsTheClock) {
     ticking = true;
     Drive(DayTime(11, 6, 10));
     log->StopLogging();
-    // The late 11:00 file runs to the next boundary of the clock, not through 2-s files named
-    // for the minutes that have passed.
+    // The file made late is the 11:04 one: the minutes passed are in the 10:59 file that ran on,
+    // and the files that follow are those of the clock, not 2-s files named for passed minutes.
     EXPECT_EQ(test::Entries(AudioFolder(kDay)),
-              (std::vector<std::string>{"4500010CH.WAV", "4500011AA.WAV", "4500011AF.WAV",
+              (std::vector<std::string>{"4500010CH.WAV", "4500011AE.WAV", "4500011AF.WAV",
                                         "4500011AG.WAV"}));
     EXPECT_EQ(Samples("10CH"), Ramp(FrameAt(DayTime(10, 59, 2)), FrameAt(DayTime(11, 4, 14))));
-    EXPECT_EQ(Samples("11AA"), Ramp(FrameAt(DayTime(11, 4, 14)), FrameAt(DayTime(11, 5, 2))));
+    EXPECT_EQ(Samples("11AE"), Ramp(FrameAt(DayTime(11, 4, 14)), FrameAt(DayTime(11, 5, 2))));
     EXPECT_EQ(Samples("11AF"), Ramp(FrameAt(DayTime(11, 5, 2)), FrameAt(DayTime(11, 6, 2))));
+}
+
+TEST_F(LogThroughFaults, AFileThatCouldNotBeMadeInItsSegmentIsMadeForTheSegmentOfTheClock) {
+    log->setNumLogSegmentsPerHour(120);  // 30-s segments
+    Start();
+    Drive(DayTime(10, 59, 40));
+    {
+        // From 10:59:40 to 11:00:31 the disk takes nothing: the 11:00:00 file cannot be made in
+        // its segment, and the 10:59:30 file waits with its audio.
+        test::FullDisk full(8);
+        ASSERT_TRUE(full.ok());
+        Drive(DayTime(11, 0, 31));
+        EXPECT_FALSE(log->NextRecordEvent().Prepared);
+    }
+    Drive(DayTime(11, 1, 10));
+    log->StopLogging();
+    // Each file's audio starts in its own segment: the 11:00:00 segment has no file, its audio
+    // is in the file that ran on, and the next file made is the one of 11:00:30.
+    EXPECT_EQ(test::Entries(AudioFolder(kDay)),
+              (std::vector<std::string>{"4500010EO.WAV", "4500010EP.WAV", "4500011AB.WAV",
+                                        "4500011AC.WAV"}));
+    EXPECT_EQ(Samples("10EP"), Ramp(FrameAt(DayTime(10, 59, 32)), FrameAt(DayTime(11, 0, 34))));
+    EXPECT_EQ(Samples("11AB"), Ramp(FrameAt(DayTime(11, 0, 34)), FrameAt(DayTime(11, 1, 2))));
+    EXPECT_EQ(Samples("11AC"), Ramp(FrameAt(DayTime(11, 1, 2)), FrameAt(DayTime(11, 1, 12))));
 }
 
 }  // namespace
