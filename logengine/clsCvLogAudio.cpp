@@ -12,6 +12,7 @@
 
 #include "common/FileHelpers.h"
 #include "common/TraceLog.h"
+#include "platform/acmcodecs.h"
 #include "platform/filelock.h"
 #include "platform/folders.h"
 #include "platform/lebytes.h"
@@ -305,7 +306,8 @@ int32_t clsCvLogAudio::OpenWriteFile(const std::string& path) {
     lastWriteError_ = 0;
     waitingElsewhere_ = 0.0;
     droppedBytes_ = 0;
-    droppedInFile_ = 0;
+    continuesRun_ = false;
+    mpegFrames_ = {};
     boundReported_ = false;
     paddedFrames_ = 0;
 
@@ -652,6 +654,7 @@ bool clsCvLogAudio::WriteWaiting(int32_t& written) {
     const int64_t before = file_->Position();
     const auto count = static_cast<int32_t>(recordBuffer_.size());
     if (file_->Write(recordBuffer_.data(), count) == count) {
+        CountMpegFrames(std::span<const uint8_t>(recordBuffer_).first(recordBuffer_.size()));
         written += count;
         recordBuffer_.clear();
         pieceEnds_.clear();
@@ -674,6 +677,7 @@ bool clsCvLogAudio::WriteWaiting(int32_t& written) {
         }
         file_->Seek(before + static_cast<int64_t>(kept), riff::SeekOrigin::Begin);
     }
+    CountMpegFrames(std::span<const uint8_t>(recordBuffer_).first(kept));
     recordBuffer_.erase(recordBuffer_.begin(),
                         recordBuffer_.begin() + static_cast<std::ptrdiff_t>(kept));
     pieceEnds_.erase(pieceEnds_.begin(),
@@ -718,7 +722,6 @@ bool clsCvLogAudio::WriteWaitingAudio() {
 
 void clsCvLogAudio::DropNewAudio(int32_t n) {
     droppedBytes_ += static_cast<uint64_t>(n);
-    droppedInFile_ += static_cast<uint64_t>(n);
     if (!boundReported_) {
         boundReported_ = true;
         Report(kWriteError, kWriteData,
@@ -731,7 +734,6 @@ void clsCvLogAudio::DropNewAudio(int32_t n) {
 
 void clsCvLogAudio::DropWaiting() {
     droppedBytes_ += recordBuffer_.size();
-    droppedInFile_ += recordBuffer_.size();
     recordBuffer_.clear();
     pieceEnds_.clear();
     paddedFrames_ = 0;  // the padded last block was among them
@@ -900,23 +902,66 @@ void clsCvLogAudio::ContinueIn(clsCvLogAudio& next) {
     // The next file's own streams have converted nothing: they give way to this file's.
     std::swap(ConvertRecordToWriteAudio, next.ConvertRecordToWriteAudio);
     std::swap(CompressWriteAudio, next.CompressWriteAudio);
+    next.continuesRun_ = true;
     CloseConversionStream(ConvertRecordToWriteAudio);
     CloseConversionStream(CompressWriteAudio);
     next.FixPieceLimit();
 }
 
+void clsCvLogAudio::CountMpegFrames(std::span<const uint8_t> bytes) {
+    if (!platform::wavetag::IsMpeg(wfxWrite_.wFormatTag) || wfxWrite_.nSamplesPerSec == 0) {
+        return;
+    }
+    const uint32_t frameBytes = platform::acm::detail::MpegFrameBytes(
+        wfxWrite_.wFormatTag, wfxWrite_.nSamplesPerSec, wfxWrite_.nAvgBytesPerSec * 8);
+    MpegFrameCount& c = mpegFrames_;
+    for (size_t at = 0; at < bytes.size();) {
+        if (c.toCome > 0) {
+            const size_t step =
+                static_cast<size_t>(std::min<uint64_t>(c.toCome, bytes.size() - at));
+            at += step;
+            c.toCome -= step;
+            continue;
+        }
+        c.header[c.have++] = bytes[at++];
+        if (c.have < c.header.size()) {
+            continue;
+        }
+        if (c.header[0] != 0xFF || (c.header[1] & 0xE0) != 0xE0) {
+            // No frame begins here: the next byte may begin one.
+            c.header = {c.header[1], c.header[2], 0};
+            c.have = 2;
+            continue;
+        }
+        c.have = 0;
+        ++c.frames;
+        // Our encoder keeps its bit rate: a frame is its nominal length and the padding byte its
+        // header tells.
+        const uint32_t length = frameBytes + ((c.header[2] >> 1) & 1u);
+        c.toCome = length > c.header.size() ? length - c.header.size() : 0;
+    }
+}
+
+uint32_t clsCvLogAudio::MpegSampleCount() const {
+    // The samples of the frames in the file, less the encoder's delay at the start of a run.
+    const uint64_t samples =
+        mpegFrames_.frames *
+        platform::acm::detail::MpegSamplesPerFrame(wfxWrite_.wFormatTag, wfxWrite_.nSamplesPerSec);
+    const std::span<const uint8_t> block = WriteFormatBlock();
+    constexpr size_t kDelayAt = platform::kWaveFormatHeaderSize + 10;
+    const uint64_t delay = !continuesRun_ &&
+                                   wfxWrite_.wFormatTag == platform::wavetag::MpegLayer3 &&
+                                   block.size() >= kDelayAt + 2
+                               ? platform::GetLE16(&block[kDelayAt])
+                               : 0;
+    return static_cast<uint32_t>(
+        std::min<uint64_t>(samples - std::min(samples, delay), UINT32_MAX));
+}
+
 uint32_t clsCvLogAudio::SampleCount() const {
     if (platform::wavetag::IsMpeg(wfxWrite_.wFormatTag)) {
-        // The frames given to the encoder while this file recorded: a byte rate cannot give it
-        // for MPEG. Audio dropped for a full disk is taken off at the byte rate.
-        const uint32_t frameBytes = std::max<uint16_t>(wfxWritePcm_.nBlockAlign, 1);
-        const double dropped =
-            wfxWrite_.nAvgBytesPerSec == 0
-                ? 0.0
-                : RoundHalfEven(static_cast<double>(droppedInFile_) / wfxWrite_.nAvgBytesPerSec *
-                                wfxWrite_.nSamplesPerSec);
-        const double frames = static_cast<double>(pcmBytesEncoded_ / frameBytes) - dropped;
-        return static_cast<uint32_t>(std::clamp(frames, 0.0, 4294967295.0));
+        // A byte rate cannot give an MPEG file's sample count: its frames do.
+        return MpegSampleCount();
     }
     const uint32_t perBlock = SamplesPerBlock(WriteFormatBlock(), wfxWrite_);
     if (perBlock > 0 && wfxWrite_.nBlockAlign > 0) {

@@ -3,6 +3,7 @@
 // their audio towards an archive format.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -174,6 +175,8 @@ class clsCvLogAudio {
     void AbandonFile();
     void ReleaseAll();
     uint32_t SampleCount() const;
+    void CountMpegFrames(std::span<const uint8_t> bytes);
+    uint32_t MpegSampleCount() const;
     int32_t StreamSourceSize(const platform::WaveFormatEx& source) const;
     int32_t OpenStream(StreamInfo& info, std::span<const uint8_t> from,
                        std::span<const uint8_t> to);
@@ -225,15 +228,23 @@ class clsCvLogAudio {
     int32_t pieceLimit_ = 0;             // the most bytes one conversion call takes
     std::vector<uint8_t> archiveCarry_;  // archive output that did not fit the caller's buffer
     std::vector<uint8_t> archiveOut_;    // one call's archive output, kept for its room
-    uint64_t pcmBytesEncoded_ = 0;       // PCM given to the encoder: an MPEG file's sample count
+    uint64_t pcmBytesEncoded_ = 0;       // PCM given to this file's encoder
     std::vector<size_t> pieceEnds_;      // where each converted piece ends in the record buffer
     bool waitForDisk_ = false;
     int lastWriteError_ = 0;  // errno of the last write that failed
     double waitingElsewhere_ = 0.0;
     uint64_t droppedBytes_ = 0;   // dropped since the last report
-    uint64_t droppedInFile_ = 0;  // dropped from this file in all
     bool boundReported_ = false;  // the bound was passed and said so
-    uint32_t paddedFrames_ = 0;   // silence that completed the codec's last block
+    // The MPEG frames that begin in the bytes written to the file, read frame by frame.
+    struct MpegFrameCount {
+        uint64_t frames = 0;
+        uint64_t toCome = 0;  // bytes of the frame begun that are still to come
+        std::array<uint8_t, 3> header{};
+        size_t have = 0;  // bytes of a frame header read
+    };
+    MpegFrameCount mpegFrames_;
+    bool continuesRun_ = false;  // the encoder came from the file before (no delay of its own)
+    uint32_t paddedFrames_ = 0;  // silence that completed the codec's last block
     clsQVErr error_;
     std::set<std::string> reported_;
 };

@@ -211,6 +211,12 @@ TEST_P(SegmentJoins, TheFilesDecodedOneByOneJoinIntoTheCapturedTone) {
                 EXPECT_EQ(h.fact, h.dataSize / h.blockAlign * h.samplesPerBlock) << file;
             }
         }
+        if (c.mpeg) {
+            // The samples of the frames in the file, less the encoder's delay in the first.
+            const uint32_t delay =
+                &file == &files.front() ? platform::GetLE16(&test::FileBytes(file)[48]) : 0;
+            EXPECT_EQ(h.fact, test::MpegFramesByFfprobe(file) * 1152 - delay) << file;
+        }
         facts += h.fact;
         joined.insert(joined.end(), part.begin(), part.end());
         boundaries.push_back(joined.size());
@@ -230,9 +236,15 @@ TEST_P(SegmentJoins, TheFilesDecodedOneByOneJoinIntoTheCapturedTone) {
             lag = l;
         }
     }
-    // The fact chunks count the hour exactly: what was captured, at the write rate.
-    EXPECT_NEAR(static_cast<double>(facts), expected, 1.0);
+    // The fact chunks count the hour exactly: what was captured, at the write rate; MPEG files
+    // count their frames, the last ones holding the encoder's end.
     const double frameOrBlock = c.mpeg ? 1152 : (c.tag == 0x31 ? 320 : 2041);
+    if (c.mpeg) {
+        EXPECT_GE(static_cast<double>(facts), expected);
+        EXPECT_LT(static_cast<double>(facts), expected + 2 * frameOrBlock);
+    } else {
+        EXPECT_NEAR(static_cast<double>(facts), expected, 1.0);
+    }
     EXPECT_GE(static_cast<double>(joined.size()), expected + lag - 2);
     EXPECT_LT(static_cast<double>(joined.size()), expected + lag + frameOrBlock);
 
