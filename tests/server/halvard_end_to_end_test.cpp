@@ -328,6 +328,28 @@ TEST_F(HalvardEndToEndTest, RecordsTwoLogsThroughSegmentSwitchesSampleForSample)
     }
 }
 
+// The descriptors of process `pid` open on files below `folder`.
+size_t DescriptorsInto(pid_t pid, const std::string& folder) {
+    size_t n = 0;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const std::string& fd : Sorted(fds, {"*"}, QDir::AllEntries | QDir::System)) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(fd, ec).string();
+        n += !ec && target.rfind(folder + "/", 0) == 0 ? 1 : 0;
+    }
+    return n;
+}
+
+// Files of the log's day folders under a temporary name.
+size_t TemporaryFiles(const std::string& logFolder) {
+    size_t n = 0;
+    for (const std::string& day :
+         Sorted(logFolder + "/AUDIO", {"*"}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        n += Sorted(day, {"COR*.WAV"}).size();
+    }
+    return n;
+}
+
 TEST_F(HalvardEndToEndTest, AFileSizeLimitFailsTheWritesAndTheServerGoesOn) {
     const int32_t device = ListSequenceInput();
     SeedLogFolder(1, "Stereo", 2);
@@ -368,13 +390,28 @@ TEST_F(HalvardEndToEndTest, AFileSizeLimitFailsTheWritesAndTheServerGoesOn) {
             << (WIFSIGNALED(status) ? " by signal " + std::to_string(WTERMSIG(status)) : "");
     }
     EXPECT_TRUE(failed) << "no failed write in the server log";
-    QThread::msleep(2000);
+    // Through two more switches each file that cannot grow is closed and named at its switch:
+    // only the recording and the next file are open, under temporary names.
+    const int starts = CountStarts(LogFolder(1));
+    EXPECT_TRUE(test::WaitFor([&] { return CountStarts(LogFolder(1)) >= starts + 2; }, 75000));
+    EXPECT_LE(TemporaryFiles(LogFolder(1)), 2u);
+    EXPECT_LE(DescriptorsInto(pid, LogFolder(1) + "/AUDIO"), 2u);
     int status = 0;
     ASSERT_FALSE(platform::WaitForChild(pid, 0, &status)) << "halvard ended, status " << status;
     ::kill(pid, SIGTERM);
     ASSERT_TRUE(platform::WaitForChild(pid, 60000, &status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(EventOf(ServerLogLines(LogFolder(1)).back()), "Corvane Stopped");
+    // Every file is named, with the whole frames it holds counted in its header.
+    EXPECT_EQ(TemporaryFiles(LogFolder(1)), 0u);
+    const std::vector<std::string> files = SegmentFiles(LogFolder(1));
+    EXPECT_GE(files.size(), 3u);
+    for (const std::string& file : files) {
+        const test::Bytes bytes = test::FileBytes(file);
+        const uint32_t data = test::Le32At(bytes, 54);
+        EXPECT_EQ(bytes.size(), 58u + data) << file;
+        EXPECT_EQ(ReadSegment(file).samples.size(), data / 2) << file;
+    }
 }
 
 // Whether the running process `pid` ignores `signal`, from its /proc status.
