@@ -12,7 +12,6 @@
 
 #include "common/FileHelpers.h"
 #include "common/TraceLog.h"
-#include "platform/acmcodecs.h"
 #include "platform/filelock.h"
 #include "platform/folders.h"
 #include "platform/lebytes.h"
@@ -308,6 +307,9 @@ int32_t clsCvLogAudio::OpenWriteFile(const std::string& path) {
     droppedBytes_ = 0;
     continuesRun_ = false;
     mpegFrames_ = {};
+    if (platform::wavetag::IsMpeg(wfxWrite_.wFormatTag)) {
+        platform::acm::GetMpegFrameGeometry(WriteFormatBlock(), mpegFrames_.geometry);
+    }
     boundReported_ = false;
     paddedFrames_ = 0;
 
@@ -909,12 +911,10 @@ void clsCvLogAudio::ContinueIn(clsCvLogAudio& next) {
 }
 
 void clsCvLogAudio::CountMpegFrames(std::span<const uint8_t> bytes) {
-    if (!platform::wavetag::IsMpeg(wfxWrite_.wFormatTag) || wfxWrite_.nSamplesPerSec == 0) {
-        return;
-    }
-    const uint32_t frameBytes = platform::acm::detail::MpegFrameBytes(
-        wfxWrite_.wFormatTag, wfxWrite_.nSamplesPerSec, wfxWrite_.nAvgBytesPerSec * 8);
     MpegFrameCount& c = mpegFrames_;
+    if (c.geometry.samplesPerFrame == 0) {
+        return;  // not MPEG
+    }
     for (size_t at = 0; at < bytes.size();) {
         if (c.toCome > 0) {
             const size_t step =
@@ -937,23 +937,16 @@ void clsCvLogAudio::CountMpegFrames(std::span<const uint8_t> bytes) {
         ++c.frames;
         // Our encoder keeps its bit rate: a frame is its nominal length and the padding byte its
         // header tells.
-        const uint32_t length = frameBytes + ((c.header[2] >> 1) & 1u);
+        const uint32_t length = c.geometry.frameBytes + ((c.header[2] >> 1) & 1u);
         c.toCome = length > c.header.size() ? length - c.header.size() : 0;
     }
 }
 
 uint32_t clsCvLogAudio::MpegSampleCount() const {
     // The samples of the frames in the file, less the encoder's delay at the start of a run.
-    const uint64_t samples =
-        mpegFrames_.frames *
-        platform::acm::detail::MpegSamplesPerFrame(wfxWrite_.wFormatTag, wfxWrite_.nSamplesPerSec);
-    const std::span<const uint8_t> block = WriteFormatBlock();
-    constexpr size_t kDelayAt = platform::kWaveFormatHeaderSize + 10;
-    const uint64_t delay = !continuesRun_ &&
-                                   wfxWrite_.wFormatTag == platform::wavetag::MpegLayer3 &&
-                                   block.size() >= kDelayAt + 2
-                               ? platform::GetLE16(&block[kDelayAt])
-                               : 0;
+    const platform::acm::MpegFrameGeometry& geometry = mpegFrames_.geometry;
+    const uint64_t samples = mpegFrames_.frames * geometry.samplesPerFrame;
+    const uint64_t delay = continuesRun_ ? 0 : geometry.encoderDelay;
     return static_cast<uint32_t>(
         std::min<uint64_t>(samples - std::min(samples, delay), UINT32_MAX));
 }

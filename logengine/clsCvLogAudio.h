@@ -14,6 +14,7 @@
 #include "common/MultimediaAPI.h"
 #include "common/clsQVErr.h"
 #include "logengine/SegmentRecovery.h"
+#include "platform/acm.h"
 #include "platform/memorypolicy.h"
 #include "platform/riff.h"
 #include "platform/waveformat.h"
@@ -237,6 +238,7 @@ class clsCvLogAudio {
     bool boundReported_ = false;  // the bound was passed and said so
     // The MPEG frames that begin in the bytes written to the file, read frame by frame.
     struct MpegFrameCount {
+        platform::acm::MpegFrameGeometry geometry;  // no samples per frame: not MPEG
         uint64_t frames = 0;
         uint64_t toCome = 0;  // bytes of the frame begun that are still to come
         std::array<uint8_t, 3> header{};
