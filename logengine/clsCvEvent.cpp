@@ -51,14 +51,6 @@ int16_t clsCvEvent::SegmentsPerHour() {
     return n;
 }
 
-void clsCvEvent::Warn(int32_t number, const std::string& source, const std::string& description) {
-    TraceLog(source + ": " + description, 1);
-    warning_.LoadInfo(number, source, description, {}, 0);
-    if (events_ != nullptr) {
-        events_->NonFatalError(warning_);
-    }
-}
-
 std::string clsCvEvent::SegmentFilePath(const std::string& logPath) const {
     const std::string day =
         platform::JoinPath(platform::JoinPath(logPath, "AUDIO"), std::to_string(logInf_.DaySerial));
@@ -160,21 +152,35 @@ void clsCvEvent::CloseEvent() {
     }
     closedAudio_ = wasOpen && audioFile_->hAudioFile() == 0 && audioFile_->lDataSize() > 0;
     if (!HourBaseFileName.empty()) {
-        ActionDates dates;
-        dates.archiveAudioAt = IsRecordInArchive() ? "-1" : LogInfoToBaseName(archiveLI_, false);
-        dates.deleteAudioAt = LogInfoToBaseName(deleteLI_, false);
-        dates.numSegs = SegmentsPerHour();
-        const std::string path = ActionFilePath(logPath, HourBaseFileName);
-        errno = 0;
-        if (!WriteActionFile(path, dates)) {
-            // Without its action file the hour's audio would never expire.
-            const int err = errno;
-            Warn(err != 0 ? ErrnoToVbError(err, true) : vberr::PathFileAccessError,
-                 "clsCvEvent.CloseEvent", "Cannot write the action file:\r\n" + path);
-        }
+        WriteHourActionFile(logPath);
     }
     if (events_ != nullptr) {
         events_->EventClosed();
+    }
+}
+
+void clsCvEvent::WriteHourActionFile(const std::string& logPath) {
+    ActionDates dates;
+    dates.archiveAudioAt = IsRecordInArchive() ? "-1" : LogInfoToBaseName(archiveLI_, false);
+    dates.deleteAudioAt = LogInfoToBaseName(deleteLI_, false);
+    dates.numSegs = SegmentsPerHour();
+    const std::string path = ActionFilePath(logPath, HourBaseFileName);
+    errno = 0;
+    if (WriteActionFile(path, dates)) {
+        if (events_ != nullptr) {
+            events_->ActionFileWritten();
+        }
+        return;
+    }
+    // Without its action file the hour's audio would never expire.
+    const int err = errno;
+    const std::string source = "clsCvEvent.CloseEvent";
+    const std::string description = "Cannot write the action file:\r\n" + path;
+    TraceLog(source + ": " + description, 1);
+    warning_.LoadInfo(err != 0 ? ErrnoToVbError(err, true) : vberr::PathFileAccessError, source,
+                      description, {}, 0);
+    if (events_ != nullptr) {
+        events_->ActionFileFailed(warning_);
     }
 }
 

@@ -42,6 +42,10 @@ class clsCvEventEvents {
     virtual void GetBufferReturnMultiple(int16_t& /*lBufferReturnMultiple*/) {}
     virtual void NonFatalError(clsQVErr& /*oWarning*/) {}
     virtual void SegmentNotNamed(UnnamedSegment& /*segment*/) {}
+    // The hour's action file could not be written at a close (reported as a NonFatalError unless
+    // the owner says otherwise), or was written.
+    virtual void ActionFileFailed(clsQVErr& oWarning) { NonFatalError(oWarning); }
+    virtual void ActionFileWritten() {}
 };
 
 class clsCvEvent : private clsCvLogAudioEvents {
@@ -112,7 +116,7 @@ class clsCvEvent : private clsCvLogAudioEvents {
     void TakeSegment(const SegmentTiming& timing, bool firstOfItsHour);
     std::string LogPath();
     int16_t SegmentsPerHour();
-    void Warn(int32_t number, const std::string& source, const std::string& description);
+    void WriteHourActionFile(const std::string& logPath);
 
     clsCvEventEvents* events_;
     std::unique_ptr<clsCvLogAudio> audioFile_;
