@@ -15,6 +15,7 @@
 #include "tests/logengine/segmentfixture.h"
 #include "tests/support/audiosignals.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/fulldisk.h"
 #include "tests/support/raised.h"
 
 namespace corvane {
@@ -204,6 +205,25 @@ TEST_P(MpegSampleCount, TheFactChunkCountsTheSamplesOfTheFramesInTheFile) {
     EXPECT_EQ(Le32At(file, f + 8), inFile * c.samplesPerFrame - delay);
     // The encoder's last frames hold all that was given to it.
     EXPECT_GE(Le32At(file, f + 8), frames);
+}
+
+TEST_F(SegmentFile, AnMpegFileCutShortByAFullDiskCountsOnlyTheFramesItHolds) {
+    clsCvLogAudio writer(&owner);
+    ASSERT_EQ(OpenWriter(writer, Pcm16(44100, 2), CodecFormat(85, 2, 44100), 0.25, wav), 0);
+    {
+        test::FullDisk full(20000);  // some 1.2 s of the 3 s given
+        ASSERT_TRUE(full.ok());
+        WriteInPieces(writer, test::TonePcm16(44100, 2, 3 * 44100), 44100);
+        writer.setWaitForDisk(true);
+        EXPECT_NE(writer.CloseAudioFile(), 0) << "waits for the disk";
+        writer.setWaitForDisk(false);  // a stop: the last chance
+        writer.CloseAudioFile();
+    }
+    const Bytes file = test::FileBytes(wav);
+    const int64_t inFile = test::MpegFramesByFfprobe(wav);
+    ASSERT_GT(inFile, 0);
+    EXPECT_EQ(Le32At(file, 58), inFile * 1152 - platform::GetLE16(&file[48]));
+    EXPECT_LT(Le32At(file, 58), 2 * 44100u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, MpegSampleCount,
