@@ -22,4 +22,7 @@ struct SegmentTiming {
 // `segmentsPerHour` equal segments. A count of 0 raises Division by zero (11).
 SegmentTiming NextSegmentAfter(const clsDate& moment, int16_t segmentsPerHour);
 
+// The segment that holds `moment`: it starts at the last boundary at or before it.
+SegmentTiming SegmentHolding(const clsDate& moment, int16_t segmentsPerHour);
+
 }  // namespace corvane

@@ -51,14 +51,6 @@ int16_t clsCvEvent::SegmentsPerHour() {
     return n;
 }
 
-void clsCvEvent::Warn(int32_t number, const std::string& source, const std::string& description) {
-    TraceLog(source + ": " + description, 1);
-    warning_.LoadInfo(number, source, description, {}, 0);
-    if (events_ != nullptr) {
-        events_->NonFatalError(warning_);
-    }
-}
-
 std::string clsCvEvent::SegmentFilePath(const std::string& logPath) const {
     const std::string day =
         platform::JoinPath(platform::JoinPath(logPath, "AUDIO"), std::to_string(logInf_.DaySerial));
@@ -67,6 +59,19 @@ std::string clsCvEvent::SegmentFilePath(const std::string& logPath) const {
 
 void clsCvEvent::GetNextEvent(const clsDate& segDate) {
     const SegmentTiming timing = NextSegmentAfter(segDate, SegmentsPerHour());
+    TakeSegment(timing, timing.position.SegmentNo == 1);
+}
+
+bool clsCvEvent::HasPassedBy(const clsDate& now) {
+    return SegmentHolding(now, SegmentsPerHour()).start.IsLaterThan(sdStart_);
+}
+
+void clsCvEvent::GetEventHolding(const clsDate& now, const clsLogInfo& runningOn) {
+    const SegmentTiming timing = SegmentHolding(now, SegmentsPerHour());
+    TakeSegment(timing, !IsSameLogHour(timing.position, runningOn));
+}
+
+void clsCvEvent::TakeSegment(const SegmentTiming& timing, bool firstOfItsHour) {
     sdStart_ = timing.start;
     sdPrepare_ = timing.prepare;
     logInf_ = timing.position;
@@ -76,7 +81,7 @@ void clsCvEvent::GetNextEvent(const clsDate& segDate) {
     if (events_ != nullptr) {
         events_->GetHaveRunLog(haveRun);
     }
-    if (logInf_.SegmentNo == 1 || haveRun == 0) {
+    if (firstOfItsHour || haveRun == 0) {
         if (haveRun == 0 && events_ != nullptr) {
             events_->SetHaveRunLog(1);
         }
@@ -147,21 +152,35 @@ void clsCvEvent::CloseEvent() {
     }
     closedAudio_ = wasOpen && audioFile_->hAudioFile() == 0 && audioFile_->lDataSize() > 0;
     if (!HourBaseFileName.empty()) {
-        ActionDates dates;
-        dates.archiveAudioAt = IsRecordInArchive() ? "-1" : LogInfoToBaseName(archiveLI_, false);
-        dates.deleteAudioAt = LogInfoToBaseName(deleteLI_, false);
-        dates.numSegs = SegmentsPerHour();
-        const std::string path = ActionFilePath(logPath, HourBaseFileName);
-        errno = 0;
-        if (!WriteActionFile(path, dates)) {
-            // Without its action file the hour's audio would never expire.
-            const int err = errno;
-            Warn(err != 0 ? ErrnoToVbError(err, true) : vberr::PathFileAccessError,
-                 "clsCvEvent.CloseEvent", "Cannot write the action file:\r\n" + path);
-        }
+        WriteHourActionFile(logPath);
     }
     if (events_ != nullptr) {
         events_->EventClosed();
+    }
+}
+
+void clsCvEvent::WriteHourActionFile(const std::string& logPath) {
+    ActionDates dates;
+    dates.archiveAudioAt = IsRecordInArchive() ? "-1" : LogInfoToBaseName(archiveLI_, false);
+    dates.deleteAudioAt = LogInfoToBaseName(deleteLI_, false);
+    dates.numSegs = SegmentsPerHour();
+    const std::string path = ActionFilePath(logPath, HourBaseFileName);
+    errno = 0;
+    if (WriteActionFile(path, dates)) {
+        if (events_ != nullptr) {
+            events_->ActionFileWritten();
+        }
+        return;
+    }
+    // Without its action file the hour's audio would never expire.
+    const int err = errno;
+    const std::string source = "clsCvEvent.CloseEvent";
+    const std::string description = "Cannot write the action file:\r\n" + path;
+    TraceLog(source + ": " + description, 1);
+    warning_.LoadInfo(err != 0 ? ErrnoToVbError(err, true) : vberr::PathFileAccessError, source,
+                      description, {}, 0);
+    if (events_ != nullptr) {
+        events_->ActionFileFailed(warning_);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "common/clsAudioFormat.h"
 #include "common/clsLogInfo.h"
 #include "common/clsQVErr.h"
+#include "logengine/SegmentTiming.h"
 #include "logengine/clsCvLogAudio.h"
 #include "schedule/clsDate.h"
 
@@ -41,6 +42,10 @@ class clsCvEventEvents {
     virtual void GetBufferReturnMultiple(int16_t& /*lBufferReturnMultiple*/) {}
     virtual void NonFatalError(clsQVErr& /*oWarning*/) {}
     virtual void SegmentNotNamed(UnnamedSegment& /*segment*/) {}
+    // The hour's action file could not be written at a close (reported as a NonFatalError unless
+    // the owner says otherwise), or was written.
+    virtual void ActionFileFailed(clsQVErr& oWarning) { NonFatalError(oWarning); }
+    virtual void ActionFileWritten() {}
 };
 
 class clsCvEvent : private clsCvLogAudioEvents {
@@ -84,6 +89,10 @@ class clsCvEvent : private clsCvLogAudioEvents {
 
     // Computes this event as the segment that starts at the first boundary after `segDate`.
     void GetNextEvent(const clsDate& segDate);
+    // The segment has ended by `now`: a later one holds it.
+    bool HasPassedBy(const clsDate& now);
+    // Computes this event as the segment that holds `now`, following the file of `runningOn`.
+    void GetEventHolding(const clsDate& now, const clsLogInfo& runningOn);
     // Opens the segment's WAV file; on success Prepared is set and EventPrepared raised.
     void PrepareEvent();
     // Closes the file and writes the hour's action file; raises EventClosed.
@@ -104,9 +113,10 @@ class clsCvEvent : private clsCvLogAudioEvents {
     void GetBufferReturnMultiple(int16_t& lBufferReturnMultiple) override;
     void SegmentNotNamed(UnnamedSegment& segment) override;
 
+    void TakeSegment(const SegmentTiming& timing, bool firstOfItsHour);
     std::string LogPath();
     int16_t SegmentsPerHour();
-    void Warn(int32_t number, const std::string& source, const std::string& description);
+    void WriteHourActionFile(const std::string& logPath);
 
     clsCvEventEvents* events_;
     std::unique_ptr<clsCvLogAudio> audioFile_;

@@ -217,10 +217,9 @@ void clsCvLogAudio::Report(int32_t number, const std::string& source,
                            const std::string& description) {
     const std::string key = std::to_string(number) + "|" + source + "|" + description;
     TraceLog(source + ": " + description, 1);
-    if (destroying_ || key == lastReport_) {
-        return;  // a repeat of the condition already reported
+    if (destroying_ || !reported_.insert(key).second) {
+        return;  // a condition already reported since the last success
     }
-    lastReport_ = key;
     error_.LoadInfo(number, source, description, {}, 0);
     if (events_ != nullptr) {
         events_->NonFatalError(error_);
@@ -303,9 +302,14 @@ int32_t clsCvLogAudio::OpenWriteFile(const std::string& path) {
     dataSize_ = 0;
     pcmBytesEncoded_ = 0;
     waitForDisk_ = false;
+    lastWriteError_ = 0;
     waitingElsewhere_ = 0.0;
     droppedBytes_ = 0;
-    droppedInFile_ = 0;
+    continuesRun_ = false;
+    mpegFrames_ = {};
+    if (platform::wavetag::IsMpeg(wfxWrite_.wFormatTag)) {
+        platform::acm::GetMpegFrameGeometry(WriteFormatBlock(), mpegFrames_.geometry);
+    }
     boundReported_ = false;
     paddedFrames_ = 0;
 
@@ -652,11 +656,13 @@ bool clsCvLogAudio::WriteWaiting(int32_t& written) {
     const int64_t before = file_->Position();
     const auto count = static_cast<int32_t>(recordBuffer_.size());
     if (file_->Write(recordBuffer_.data(), count) == count) {
+        CountMpegFrames(std::span<const uint8_t>(recordBuffer_).first(recordBuffer_.size()));
         written += count;
         recordBuffer_.clear();
         pieceEnds_.clear();
         return true;
     }
+    lastWriteError_ = file_->LastError();
     // Only whole sample frames or codec blocks stay in the file (MPEG frames, of no fixed size,
     // end where a converted piece ends): a torn one is cut off again and waits with the rest.
     const auto done = static_cast<size_t>(std::max<int64_t>(file_->Position() - before, 0));
@@ -673,6 +679,7 @@ bool clsCvLogAudio::WriteWaiting(int32_t& written) {
         }
         file_->Seek(before + static_cast<int64_t>(kept), riff::SeekOrigin::Begin);
     }
+    CountMpegFrames(std::span<const uint8_t>(recordBuffer_).first(kept));
     recordBuffer_.erase(recordBuffer_.begin(),
                         recordBuffer_.begin() + static_cast<std::ptrdiff_t>(kept));
     pieceEnds_.erase(pieceEnds_.begin(),
@@ -698,8 +705,13 @@ double clsCvLogAudio::SecondsWaiting() const {
     return static_cast<double>(recordBuffer_.size()) / wfxWrite_.nAvgBytesPerSec;
 }
 
+bool clsCvLogAudio::WaitsForRoom() const {
+    // Only a full disk may make room again: a file that refuses to grow is never waited for.
+    return waitForDisk_ && platform::riff::IsDiskFull(lastWriteError_);
+}
+
 bool clsCvLogAudio::WaitingForDisk() const {
-    return mode_ == Mode::Writing && waitForDisk_ && !recordBuffer_.empty();
+    return mode_ == Mode::Writing && !recordBuffer_.empty() && WaitsForRoom();
 }
 
 bool clsCvLogAudio::WriteWaitingAudio() {
@@ -712,20 +724,18 @@ bool clsCvLogAudio::WriteWaitingAudio() {
 
 void clsCvLogAudio::DropNewAudio(int32_t n) {
     droppedBytes_ += static_cast<uint64_t>(n);
-    droppedInFile_ += static_cast<uint64_t>(n);
     if (!boundReported_) {
         boundReported_ = true;
         Report(kWriteError, kWriteData,
                "More than " + SecondsText(kWaitBoundSecs) +
                    " seconds of audio wait for the disk: newer audio is dropped until it can be "
                    "written:" +
-                   kCrLf + recordedFileName_);
+                   kCrLf + audioFileName_);
     }
 }
 
 void clsCvLogAudio::DropWaiting() {
     droppedBytes_ += recordBuffer_.size();
-    droppedInFile_ += recordBuffer_.size();
     recordBuffer_.clear();
     pieceEnds_.clear();
     paddedFrames_ = 0;  // the padded last block was among them
@@ -739,8 +749,8 @@ void clsCvLogAudio::ReportDropped(const std::string& source) {
     droppedBytes_ = 0;
     boundReported_ = false;
     Report(kWriteError, source,
-           SecondsText(seconds) + " seconds of audio could not be written and were dropped:" +
-               kCrLf + recordedFileName_);
+           SecondsText(seconds) +
+               " seconds of audio could not be written and were dropped:" + kCrLf + audioFileName_);
 }
 
 int32_t clsCvLogAudio::FlushRecordBuffer(int32_t& written) {
@@ -882,10 +892,8 @@ void clsCvLogAudio::ContinueIn(clsCvLogAudio& next) {
         return;
     }
     waitForDisk_ = true;
-    // A failure this file reported goes on in the next one: one report for the whole outage.
-    if (next.lastReport_.empty()) {
-        next.lastReport_ = lastReport_;
-    }
+    // The failures this file reported go on in the next one: one report for the whole outage.
+    next.reported_.insert(reported_.begin(), reported_.end());
     const bool untouched = next.mode_ == Mode::Writing && next.file_ &&
                            next.file_->Position() == next.dataChunk_.dwDataOffset &&
                            next.recordBuffer_.empty() && next.pcmBytesEncoded_ == 0;
@@ -896,23 +904,57 @@ void clsCvLogAudio::ContinueIn(clsCvLogAudio& next) {
     // The next file's own streams have converted nothing: they give way to this file's.
     std::swap(ConvertRecordToWriteAudio, next.ConvertRecordToWriteAudio);
     std::swap(CompressWriteAudio, next.CompressWriteAudio);
+    next.continuesRun_ = true;
     CloseConversionStream(ConvertRecordToWriteAudio);
     CloseConversionStream(CompressWriteAudio);
     next.FixPieceLimit();
 }
 
+void clsCvLogAudio::CountMpegFrames(std::span<const uint8_t> bytes) {
+    MpegFrameCount& c = mpegFrames_;
+    if (c.geometry.samplesPerFrame == 0) {
+        return;  // not MPEG
+    }
+    for (size_t at = 0; at < bytes.size();) {
+        if (c.toCome > 0) {
+            const size_t step =
+                static_cast<size_t>(std::min<uint64_t>(c.toCome, bytes.size() - at));
+            at += step;
+            c.toCome -= step;
+            continue;
+        }
+        c.header[c.have++] = bytes[at++];
+        if (c.have < c.header.size()) {
+            continue;
+        }
+        if (c.header[0] != 0xFF || (c.header[1] & 0xE0) != 0xE0) {
+            // No frame begins here: the next byte may begin one.
+            c.header = {c.header[1], c.header[2], 0};
+            c.have = 2;
+            continue;
+        }
+        c.have = 0;
+        ++c.frames;
+        // Our encoder keeps its bit rate: a frame is its nominal length and the padding byte its
+        // header tells.
+        const uint32_t length = c.geometry.frameBytes + ((c.header[2] >> 1) & 1u);
+        c.toCome = length > c.header.size() ? length - c.header.size() : 0;
+    }
+}
+
+uint32_t clsCvLogAudio::MpegSampleCount() const {
+    // The samples of the frames in the file, less the encoder's delay at the start of a run.
+    const platform::acm::MpegFrameGeometry& geometry = mpegFrames_.geometry;
+    const uint64_t samples = mpegFrames_.frames * geometry.samplesPerFrame;
+    const uint64_t delay = continuesRun_ ? 0 : geometry.encoderDelay;
+    return static_cast<uint32_t>(
+        std::min<uint64_t>(samples - std::min(samples, delay), UINT32_MAX));
+}
+
 uint32_t clsCvLogAudio::SampleCount() const {
     if (platform::wavetag::IsMpeg(wfxWrite_.wFormatTag)) {
-        // The frames given to the encoder while this file recorded: a byte rate cannot give it
-        // for MPEG. Audio dropped for a full disk is taken off at the byte rate.
-        const uint32_t frameBytes = std::max<uint16_t>(wfxWritePcm_.nBlockAlign, 1);
-        const double dropped =
-            wfxWrite_.nAvgBytesPerSec == 0
-                ? 0.0
-                : RoundHalfEven(static_cast<double>(droppedInFile_) / wfxWrite_.nAvgBytesPerSec *
-                                wfxWrite_.nSamplesPerSec);
-        const double frames = static_cast<double>(pcmBytesEncoded_ / frameBytes) - dropped;
-        return static_cast<uint32_t>(std::clamp(frames, 0.0, 4294967295.0));
+        // A byte rate cannot give an MPEG file's sample count: its frames do.
+        return MpegSampleCount();
     }
     const uint32_t perBlock = SamplesPerBlock(WriteFormatBlock(), wfxWrite_);
     if (perBlock > 0 && wfxWrite_.nBlockAlign > 0) {
@@ -1037,7 +1079,7 @@ int32_t clsCvLogAudio::CloseWriting() {
     }
     int32_t written = 0;
     if (!WriteWaiting(written)) {
-        if (waitForDisk_ && !destroying_) {
+        if (WaitsForRoom() && !destroying_) {
             // Stays open with its audio until the disk takes it; the failed write was reported.
             TraceLog(kClose + ": the disk takes nothing yet: " + recordedFileName_, 1);
             return mmr::CannotWrite;

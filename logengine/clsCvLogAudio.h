@@ -3,8 +3,10 @@
 // their audio towards an archive format.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "common/MultimediaAPI.h"
 #include "common/clsQVErr.h"
 #include "logengine/SegmentRecovery.h"
+#include "platform/acm.h"
 #include "platform/memorypolicy.h"
 #include "platform/riff.h"
 #include "platform/waveformat.h"
@@ -102,7 +105,8 @@ class clsCvLogAudio {
     // the two files join sample for sample; and this file's close waits for the disk.
     void ContinueIn(clsCvLogAudio& next);
     void setWaitForDisk(bool wait) { waitForDisk_ = wait; }
-    // Open, waiting for the disk to take the audio buffered for it.
+    // Open, waiting for a full disk to take the audio buffered for it. A file whose last write
+    // failed otherwise (a file-size limit) waits for nothing: its close drops that audio.
     bool WaitingForDisk() const;
     // Tries to write the audio buffered for the disk: true when none waits any more.
     bool WriteWaitingAudio();
@@ -156,6 +160,7 @@ class clsCvLogAudio {
     int32_t BufferConverted(const uint8_t* data, int32_t n, int32_t& written);
     int32_t FlushRecordBuffer(int32_t& written);
     bool WriteWaiting(int32_t& written);
+    bool WaitsForRoom() const;
     size_t WaitingLimit() const;
     void DropNewAudio(int32_t n);
     void DropWaiting();
@@ -171,15 +176,18 @@ class clsCvLogAudio {
     void AbandonFile();
     void ReleaseAll();
     uint32_t SampleCount() const;
+    void CountMpegFrames(std::span<const uint8_t> bytes);
+    uint32_t MpegSampleCount() const;
     int32_t StreamSourceSize(const platform::WaveFormatEx& source) const;
     int32_t OpenStream(StreamInfo& info, std::span<const uint8_t> from,
                        std::span<const uint8_t> to);
     std::span<const uint8_t> WriteFormatBlock() const;
 
-    // Raises NonFatalError with a refilled error object, once per condition: a report equal to
-    // the last one goes to the trace until something succeeds again.
+    // Raises NonFatalError with a refilled error object, once per condition: a condition already
+    // reported goes to the trace only, until something succeeds again (a failed open retried on
+    // every tick alternates between its steps' failures and says each once).
     void Report(int32_t number, const std::string& source, const std::string& description);
-    void Succeeded() { lastReport_.clear(); }
+    void Succeeded() { reported_.clear(); }
 
     clsCvLogAudioEvents* events_;
     bool destroying_ = false;
@@ -221,16 +229,26 @@ class clsCvLogAudio {
     int32_t pieceLimit_ = 0;             // the most bytes one conversion call takes
     std::vector<uint8_t> archiveCarry_;  // archive output that did not fit the caller's buffer
     std::vector<uint8_t> archiveOut_;    // one call's archive output, kept for its room
-    uint64_t pcmBytesEncoded_ = 0;       // PCM given to the encoder: an MPEG file's sample count
+    uint64_t pcmBytesEncoded_ = 0;       // PCM given to this file's encoder
     std::vector<size_t> pieceEnds_;      // where each converted piece ends in the record buffer
     bool waitForDisk_ = false;
+    int lastWriteError_ = 0;  // errno of the last write that failed
     double waitingElsewhere_ = 0.0;
     uint64_t droppedBytes_ = 0;   // dropped since the last report
-    uint64_t droppedInFile_ = 0;  // dropped from this file in all
     bool boundReported_ = false;  // the bound was passed and said so
-    uint32_t paddedFrames_ = 0;   // silence that completed the codec's last block
+    // The MPEG frames that begin in the bytes written to the file, read frame by frame.
+    struct MpegFrameCount {
+        platform::acm::MpegFrameGeometry geometry;  // no samples per frame: not MPEG
+        uint64_t frames = 0;
+        uint64_t toCome = 0;  // bytes of the frame begun that are still to come
+        std::array<uint8_t, 3> header{};
+        size_t have = 0;  // bytes of a frame header read
+    };
+    MpegFrameCount mpegFrames_;
+    bool continuesRun_ = false;  // the encoder came from the file before (no delay of its own)
+    uint32_t paddedFrames_ = 0;  // silence that completed the codec's last block
     clsQVErr error_;
-    std::string lastReport_;
+    std::set<std::string> reported_;
 };
 
 }  // namespace corvane

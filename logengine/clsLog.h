@@ -292,7 +292,7 @@ class clsLog {
     void EndOpenMarksOfHour();
     // Failures on the recording path that must not stop it, each reported to the owner once as a
     // warning until that kind succeeds again.
-    enum class Fault { Switch, Tick, TomorrowFolder, ServerLog, Count };
+    enum class Fault { Switch, Tick, TomorrowFolder, ServerLog, ActionFile, Count };
     void ReportFault(Fault kind, const clsQVErr& err);
     void ClearFault(Fault kind) { faultReported_[static_cast<size_t>(kind)] = false; }
     // The owner's NonFatalError, traced; what the owner raises is traced, never passed on.

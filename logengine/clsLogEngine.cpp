@@ -301,7 +301,9 @@ void clsLog::StartNextEvent() {
     });
     ShareWaitingBound();
 
-    if (CurrentRecordEvent().LogInf().SegmentNo == 1 || haveRunLog_ < 2) {
+    // A new hour also when the segments of the hour's start were passed over.
+    if (CurrentRecordEvent().LogInf().SegmentNo == 1 || haveRunLog_ < 2 ||
+        !IsSameLogHour(CurrentRecordEvent().LogInf(), PreviousRecordEvent().LogInf())) {
         TraceLog("Tidy up System Marks at end of Hour", -1);
         haveRunLog_ = 2;
         failure.Run([&] { EndOpenMarksOfHour(); });
@@ -415,9 +417,11 @@ void clsLog::CloseSegmentsWaitingForDisk() {
     for (clsCvEvent* segment : waiting) {
         // A failure here is reported and the tick does not stop for it.
         try {
-            if (!segment->AudioFile().WriteWaitingAudio()) {
+            if (!segment->AudioFile().WriteWaitingAudio() &&
+                segment->AudioFile().WaitingForDisk()) {
                 break;  // the disk still takes nothing: the newer ones wait behind it
             }
+            // Written, or refused for good (a file-size limit): closed with what it holds.
             segment->CloseEvent();
         } catch (...) {
             clsQVErr err;
@@ -447,6 +451,11 @@ bool clsLog::PrepareNextEvent(const clsDate& now) {
     double seconds = 0.0;
     if (events_ != nullptr) {
         events_->GetBufferLengthSecs(seconds);
+    }
+    // A segment whose file could not be made before it ended is not made late: the file made is
+    // the segment of the clock, and the audio of the segments passed stays in the file that ran on.
+    if (next.HasPassedBy(now)) {
+        next.GetEventHolding(now, CurrentRecordEvent().LogInf());
     }
     next.AudioFile().setdBufLenSecs(seconds);
     // A day folder that could not be made before midnight is made now, so that a passing

@@ -94,6 +94,15 @@ class clsLog::EventRelay : public clsCvEventEvents {
             log_.events_->NonFatalError(oWarning);
         }
     }
+    void ActionFileFailed(clsQVErr& oWarning) override {
+        // Once until an action file is written again, not at every close of the outage.
+        const int role = Role();
+        if (role >= 0) {
+            oWarning.Description = kRoleNames[role] + oWarning.Description;
+            log_.ReportFault(clsLog::Fault::ActionFile, oWarning);
+        }
+    }
+    void ActionFileWritten() override { log_.ClearFault(clsLog::Fault::ActionFile); }
     void EventPrepared() override {
         if (Role() == kCurrent || Role() == kNext) {
             // The recording range is kept up to date also when the history line fails.

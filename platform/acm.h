@@ -36,6 +36,17 @@ int32_t FormatSuggest(std::span<const uint8_t> source, std::span<uint8_t> dest, 
 // formats are built this way.
 int32_t SuggestFormat(uint16_t tag, uint16_t channels, uint32_t rate, std::vector<uint8_t>& block);
 
+// The frames of an MPEG format (Layer-2 or Layer-3): the samples of one frame, its bytes without
+// the padding byte, and the encoder's delay in samples that the format tells (Layer-3 only).
+struct MpegFrameGeometry {
+    uint32_t samplesPerFrame = 0;
+    uint32_t frameBytes = 0;
+    uint32_t encoderDelay = 0;
+};
+
+// 0 and the geometry for an MPEG format block; 512 for any other format, 11 for no format.
+int32_t GetMpegFrameGeometry(std::span<const uint8_t> block, MpegFrameGeometry& geometry);
+
 struct FormatTagDetails {
     uint16_t tag = 0;
     uint32_t cbFormatSize = 0;  // the largest format block of the tag

@@ -430,6 +430,25 @@ int32_t SuggestFormat(uint16_t tag, uint16_t channels, uint32_t rate, std::vecto
     return rc;
 }
 
+int32_t GetMpegFrameGeometry(std::span<const uint8_t> block, MpegFrameGeometry& geometry) {
+    detail::ParsedFormat f;
+    if (const int32_t rc = detail::ParseFormat(block, f)) {
+        return rc;
+    }
+    const WaveFormatEx& h = f.header;
+    if (!wavetag::IsMpeg(h.wFormatTag)) {
+        return mmr::NotPossible;
+    }
+    geometry.samplesPerFrame = f.samplesPerBlock;
+    geometry.frameBytes = detail::MpegFrameBytes(h.wFormatTag, h.nSamplesPerSec, f.bitrate);
+    // MPEGLAYER3WAVEFORMAT: nCodecDelay after wID, fdwFlags, nBlockSize and nFramesPerBlock.
+    constexpr size_t kDelayAt = 10;
+    geometry.encoderDelay = h.wFormatTag == wavetag::MpegLayer3 && f.extra.size() >= kDelayAt + 2
+                                ? GetLE16(f.extra.data() + kDelayAt)
+                                : 0;
+    return mmr::NoError;
+}
+
 int32_t GetFormatTagDetails(uint16_t tag, FormatTagDetails& details) {
     for (const TagEntry& e : kTags) {
         if (e.tag == tag) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include "platform/lebytes.h"
@@ -14,6 +15,8 @@
 namespace corvane::platform::riff {
 
 namespace {
+
+std::atomic<bool> sizeLimitFailsAsDiskFull{false};
 
 int32_t OpenErrorCode(int err, OpenMode mode) {
     switch (err) {
@@ -73,6 +76,14 @@ int32_t RiffFile::Open(const std::string& path, OpenMode mode, std::unique_ptr<R
     return mmr::NoError;
 }
 
+bool IsDiskFull(int err) {
+    return err == ENOSPC || err == EDQUOT;
+}
+
+void SetSizeLimitFailsAsDiskFull(bool on) {
+    sizeLimitFailsAsDiskFull.store(on);
+}
+
 RiffFile::~RiffFile() {
     if (fd_ >= 0) {
         ::close(fd_);
@@ -91,6 +102,10 @@ int64_t RiffFile::Transfer(bool write, int64_t offset, void* buffer, size_t coun
         }
         if (n < 0 || (n == 0 && write)) {
             failed = true;
+            lastError_ = n < 0 ? errno : EIO;
+            if (lastError_ == EFBIG && sizeLimitFailsAsDiskFull.load()) {
+                lastError_ = ENOSPC;
+            }
             break;
         }
         if (n == 0) {

@@ -48,6 +48,14 @@ inline constexpr uint32_t kFindList = 0x40;   // a LIST chunk with list type ck.
 inline constexpr uint32_t kCreateRiff = 0x20;  // writes "RIFF", the size and ck.fccType
 inline constexpr uint32_t kCreateList = 0x40;  // writes "LIST", the size and ck.fccType
 
+// Whether a write that failed with `err` met a full disk or quota: room that may come back. Any
+// other failure (a file-size limit, an I/O error) stays.
+bool IsDiskFull(int err);
+
+// For tests: while set, a write refused for the process's file-size limit fails as on a full
+// disk (ENOSPC), so that a disk that fills can be made for root too.
+void SetSizeLimitFailsAsDiskFull(bool on);
+
 // Origins for Seek.
 enum class SeekOrigin { Begin, Current, End };
 
@@ -89,6 +97,8 @@ class RiffFile {
 
     // The open file descriptor (for advisory locks and syncing), -1 once closed.
     int fd() const { return fd_; }
+    // The errno of the last failed read or write; 0 when none failed.
+    int LastError() const { return lastError_; }
 
   private:
     explicit RiffFile(int fd) : fd_(fd) {}
@@ -100,6 +110,7 @@ class RiffFile {
 
     int fd_ = -1;
     int64_t position_ = 0;
+    int lastError_ = 0;
 };
 
 }  // namespace corvane::platform::riff

@@ -16,6 +16,7 @@
 #include "platform/vberr.h"
 #include "tests/logengine/segmentfixture.h"
 #include "tests/support/audiosignals.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/raised.h"
 
 namespace corvane {
@@ -237,6 +238,30 @@ TEST_F(RecordEvent, AFailedPrepareStaysUnpreparedAndIsReportedOnceWhileRetried) 
     EXPECT_TRUE(event.Prepared);
     EXPECT_EQ(owner.prepared, 1);
     EXPECT_EQ(owner.warnings.size(), 1u);
+}
+
+TEST_F(RecordEvent, APrepareRetriedOnADiskThatTakesNothingSaysEachFailureOnce) {
+    MakeDayFolder(kDay);
+    clsCvEvent event(&owner);
+    event.GetNextEvent(clsDate(kDay, 36000));
+    {
+        // Neither the segment note nor the file's header can be written, tick after tick.
+        test::FileSizeLimit full(8);
+        ASSERT_TRUE(full.ok());
+        for (int tick = 0; tick < 5; ++tick) {
+            Prepare(event);
+        }
+    }
+    EXPECT_FALSE(event.Prepared);
+    std::vector<std::string> said;
+    for (const clsQVErr& w : owner.warnings) {
+        said.push_back(w.Description.substr(0, w.Description.find("\r\n")));
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{"Cannot write the segment notes in:",
+                                              "Unable to Create the RIFF Chunk!"}));
+    Prepare(event);
+    EXPECT_TRUE(event.Prepared);
+    EXPECT_EQ(owner.warnings.size(), 2u);
 }
 
 TEST_F(RecordEvent, TheSegmentsOfAnHourShareOneActionFileWithTheLastCloseValues) {

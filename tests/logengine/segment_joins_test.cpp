@@ -11,6 +11,7 @@
 #include "enginefixture.h"
 #include "logengine/clsCvEvent.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/fulldisk.h"
 
 namespace corvane {
 namespace {
@@ -210,6 +211,12 @@ TEST_P(SegmentJoins, TheFilesDecodedOneByOneJoinIntoTheCapturedTone) {
                 EXPECT_EQ(h.fact, h.dataSize / h.blockAlign * h.samplesPerBlock) << file;
             }
         }
+        if (c.mpeg) {
+            // The samples of the frames in the file, less the encoder's delay in the first.
+            const uint32_t delay =
+                &file == &files.front() ? platform::GetLE16(&test::FileBytes(file)[48]) : 0;
+            EXPECT_EQ(h.fact, test::MpegFramesByFfprobe(file) * 1152 - delay) << file;
+        }
         facts += h.fact;
         joined.insert(joined.end(), part.begin(), part.end());
         boundaries.push_back(joined.size());
@@ -229,9 +236,15 @@ TEST_P(SegmentJoins, TheFilesDecodedOneByOneJoinIntoTheCapturedTone) {
             lag = l;
         }
     }
-    // The fact chunks count the hour exactly: what was captured, at the write rate.
-    EXPECT_NEAR(static_cast<double>(facts), expected, 1.0);
+    // The fact chunks count the hour exactly: what was captured, at the write rate; MPEG files
+    // count their frames, the last ones holding the encoder's end.
     const double frameOrBlock = c.mpeg ? 1152 : (c.tag == 0x31 ? 320 : 2041);
+    if (c.mpeg) {
+        EXPECT_GE(static_cast<double>(facts), expected);
+        EXPECT_LT(static_cast<double>(facts), expected + 2 * frameOrBlock);
+    } else {
+        EXPECT_NEAR(static_cast<double>(facts), expected, 1.0);
+    }
     EXPECT_GE(static_cast<double>(joined.size()), expected + lag - 2);
     EXPECT_LT(static_cast<double>(joined.size()), expected + lag + frameOrBlock);
 
@@ -305,7 +318,7 @@ TEST_F(LogThroughFaults, AudioHeldByAFullDiskReachesItsOwnFileAcrossTheSwitch) {
     const std::string temp = log->CurrentRecordEvent().AudioFile().RecordedFileName();
     {
         // The 10:59 file cannot grow from 10:59:40 to 11:00:20, with room for a torn frame.
-        test::FileSizeLimit full(std::filesystem::file_size(temp) + 3);
+        test::FullDisk full(std::filesystem::file_size(temp) + 3);
         ASSERT_TRUE(full.ok());
         Drive(DayTime(11, 0, 20));
         EXPECT_TRUE(test::FileExists(temp)) << "still open, waiting for the disk";
@@ -330,7 +343,7 @@ TEST_F(LogThroughFaults, ASegmentStillWaitingAtTheNextSwitchIsHeldUntilTheDiskTa
     {
         // No file grows beyond the 10:59 file's size at 10:59:40 until 11:01:10: the 10:59 file
         // still waits at the 11:01 switch, with less than a minute of audio held in all.
-        test::FileSizeLimit full(std::filesystem::file_size(temp) + 3);
+        test::FullDisk full(std::filesystem::file_size(temp) + 3);
         ASSERT_TRUE(full.ok());
         Drive(DayTime(11, 1, 10));
         EXPECT_TRUE(test::FileExists(temp)) << "still open, waiting for the disk";
@@ -358,7 +371,7 @@ TEST_F(LogThroughFaults, ADayFolderRemovedWhileASegmentWaitsForTheDiskLosesNothi
     Drive(DayTime(10, 59, 40));
     const std::string temp = log->CurrentRecordEvent().AudioFile().RecordedFileName();
     {
-        test::FileSizeLimit full(std::filesystem::file_size(temp) + 3);
+        test::FullDisk full(std::filesystem::file_size(temp) + 3);
         ASSERT_TRUE(full.ok());
         Drive(DayTime(11, 0, 10));
         // The 10:59 file waits for the disk, the 11:00 file records: their folder goes.
@@ -386,7 +399,7 @@ TEST_F(LogThroughFaults, AStopDuringAFullDiskWritesWhatItCanOfEverySegmentAndSay
     std::vector<std::string> dropped;
     {
         // Through the switches at 10:59:30 and 11:00:00 the disk takes no more; then the stop.
-        test::FileSizeLimit full(std::filesystem::file_size(temp) + 3);
+        test::FullDisk full(std::filesystem::file_size(temp) + 3);
         ASSERT_TRUE(full.ok());
         Drive(DayTime(11, 0, 10));
         owner.warnings.clear();
@@ -422,7 +435,7 @@ TEST_F(LogThroughFaults, ADiskFullForLongerThanTheBoundDropsTheNewestAudioAndSay
     Drive(DayTime(11, 0, 30));
     const std::string temp = log->CurrentRecordEvent().AudioFile().RecordedFileName();
     {
-        test::FileSizeLimit full(std::filesystem::file_size(temp) + 1);
+        test::FullDisk full(std::filesystem::file_size(temp) + 1);
         ASSERT_TRUE(full.ok());
         Drive(DayTime(11, 1, 50));  // 80 s: more than a minute waits in memory
         log->StopLogging();         // the last chance: what still cannot be written is dropped
@@ -449,6 +462,63 @@ TEST_F(LogThroughFaults, ADiskFullForLongerThanTheBoundDropsTheNewestAudioAndSay
               Ramp(FrameAt(DayTime(11, 0, 2)), FrameAt(DayTime(11, 0, 2)) + data / 4));
 }
 
+size_t OpenDescriptors() {
+    return test::Entries("/proc/self/fd").size();
+}
+
+TEST_F(LogThroughFaults, AFileThatCannotGrowIsNamedAtItsSwitchWithTheAudioItHolds) {
+    log->setNumLogSegmentsPerHour(120);  // 30-s segments
+    const size_t descriptors = OpenDescriptors();
+    Start();
+    Drive(DayTime(10, 58, 50));
+    std::vector<std::string> temporaryFiles;
+    {
+        // No file grows past 100000 bytes (3 s of audio) through four switches.
+        test::FileSizeLimit limit(100000);
+        ASSERT_TRUE(limit.ok());
+        Drive(DayTime(11, 1, 10));
+        for (const std::string& name : test::Entries(AudioFolder(kDay))) {
+            if (name.rfind("COR", 0) == 0 && name.ends_with(".WAV")) {
+                temporaryFiles.push_back(name);
+            }
+        }
+        EXPECT_LE(OpenDescriptors(), descriptors + 2) << "the recording and the next file";
+    }
+    Drive(DayTime(11, 1, 20));
+    log->StopLogging();
+    // Only the one recording waits under its temporary name, none of the files before it.
+    EXPECT_EQ(temporaryFiles.size(), 1u) << testing::PrintToString(temporaryFiles);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    const std::vector<std::string> files = test::Entries(AudioFolder(kDay));
+    ASSERT_EQ(files, (std::vector<std::string>{"4500010EO.WAV", "4500010EP.WAV", "4500011AA.WAV",
+                                               "4500011AB.WAV", "4500011AC.WAV"}));
+    // Each file holds whole frames from its start, its header counts them, and libsndfile reads
+    // what the header says.
+    const double starts[] = {DayTime(10, 59, 2), DayTime(10, 59, 32), DayTime(11, 0, 2),
+                             DayTime(11, 0, 32), DayTime(11, 1, 2)};
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string path = AudioFolder(kDay) + "/" + files[i];
+        const test::Bytes file = test::FileBytes(path);
+        const uint32_t data = test::Le32At(file, 54);
+        EXPECT_EQ(data % 4, 0u) << files[i];
+        EXPECT_EQ(file.size(), 58u + data) << files[i];
+        EXPECT_EQ(test::Le32At(file, 4), 50u + data) << files[i];
+        EXPECT_EQ(test::Le32At(file, 46), data / 4) << files[i];
+        const uint64_t from = FrameAt(starts[i]);
+        EXPECT_EQ(test::ReadWithSndfile(path).samples, Ramp(from, from + data / 4)) << files[i];
+    }
+    // The files cut off at their switch say what they dropped, by their own names.
+    std::vector<std::string> dropped;
+    for (const clsQVErr& w : owner.warnings) {
+        const size_t at = w.Description.find("were dropped:\r\n");
+        if (at != std::string::npos) {
+            dropped.push_back(w.Description.substr(w.Description.rfind('/') + 1));
+        }
+    }
+    EXPECT_EQ(dropped, (std::vector<std::string>{"4500010EO.WAV", "4500010EP.WAV", "4500011AA.WAV",
+                                                 "4500011AB.WAV"}));
+}
+
 TEST_F(LogThroughFaults, AfterALongOutageTheNextSegmentFollowsTheClock) {
     Start();
     Drive(DayTime(10, 59, 10));
@@ -457,14 +527,38 @@ TEST_F(LogThroughFaults, AfterALongOutageTheNextSegmentFollowsTheClock) {
     ticking = true;
     Drive(DayTime(11, 6, 10));
     log->StopLogging();
-    // The late 11:00 file runs to the next boundary of the clock, not through 2-s files named
-    // for the minutes that have passed.
+    // The file made late is the 11:04 one: the minutes passed are in the 10:59 file that ran on,
+    // and the files that follow are those of the clock, not 2-s files named for passed minutes.
     EXPECT_EQ(test::Entries(AudioFolder(kDay)),
-              (std::vector<std::string>{"4500010CH.WAV", "4500011AA.WAV", "4500011AF.WAV",
+              (std::vector<std::string>{"4500010CH.WAV", "4500011AE.WAV", "4500011AF.WAV",
                                         "4500011AG.WAV"}));
     EXPECT_EQ(Samples("10CH"), Ramp(FrameAt(DayTime(10, 59, 2)), FrameAt(DayTime(11, 4, 14))));
-    EXPECT_EQ(Samples("11AA"), Ramp(FrameAt(DayTime(11, 4, 14)), FrameAt(DayTime(11, 5, 2))));
+    EXPECT_EQ(Samples("11AE"), Ramp(FrameAt(DayTime(11, 4, 14)), FrameAt(DayTime(11, 5, 2))));
     EXPECT_EQ(Samples("11AF"), Ramp(FrameAt(DayTime(11, 5, 2)), FrameAt(DayTime(11, 6, 2))));
+}
+
+TEST_F(LogThroughFaults, AFileThatCouldNotBeMadeInItsSegmentIsMadeForTheSegmentOfTheClock) {
+    log->setNumLogSegmentsPerHour(120);  // 30-s segments
+    Start();
+    Drive(DayTime(10, 59, 40));
+    {
+        // From 10:59:40 to 11:00:31 the disk takes nothing: the 11:00:00 file cannot be made in
+        // its segment, and the 10:59:30 file waits with its audio.
+        test::FullDisk full(8);
+        ASSERT_TRUE(full.ok());
+        Drive(DayTime(11, 0, 31));
+        EXPECT_FALSE(log->NextRecordEvent().Prepared);
+    }
+    Drive(DayTime(11, 1, 10));
+    log->StopLogging();
+    // Each file's audio starts in its own segment: the 11:00:00 segment has no file, its audio
+    // is in the file that ran on, and the next file made is the one of 11:00:30.
+    EXPECT_EQ(test::Entries(AudioFolder(kDay)),
+              (std::vector<std::string>{"4500010EO.WAV", "4500010EP.WAV", "4500011AB.WAV",
+                                        "4500011AC.WAV"}));
+    EXPECT_EQ(Samples("10EP"), Ramp(FrameAt(DayTime(10, 59, 32)), FrameAt(DayTime(11, 0, 34))));
+    EXPECT_EQ(Samples("11AB"), Ramp(FrameAt(DayTime(11, 0, 34)), FrameAt(DayTime(11, 1, 2))));
+    EXPECT_EQ(Samples("11AC"), Ramp(FrameAt(DayTime(11, 1, 2)), FrameAt(DayTime(11, 1, 12))));
 }
 
 }  // namespace

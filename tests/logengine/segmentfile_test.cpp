@@ -15,6 +15,7 @@
 #include "tests/logengine/segmentfixture.h"
 #include "tests/support/audiosignals.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/fulldisk.h"
 #include "tests/support/raised.h"
 
 namespace corvane {
@@ -168,19 +169,70 @@ TEST_F(SegmentFile, ResampledAndEncodedAudioKeepsItsLengthAcrossTheClose) {
     EXPECT_LT(view.frames, expected + 1017);
 }
 
-TEST_F(SegmentFile, AnMpegFileCountsTheSamplesGivenToTheEncoder) {
-    // A byte rate cannot give an MPEG file's sample count: the fact chunk holds the true one.
-    const size_t frames = 44100 + 777;
+struct MpegCountCase {
+    const char* name;
+    uint16_t tag;
+    uint16_t channels;
+    uint32_t rate;
+    uint32_t samplesPerFrame;
+};
+
+void PrintTo(const MpegCountCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MpegSampleCount : public SegmentFile, public testing::WithParamInterface<MpegCountCase> {};
+
+TEST_P(MpegSampleCount, TheFactChunkCountsTheSamplesOfTheFramesInTheFile) {
+    // A byte rate cannot give an MPEG file's sample count: its frames, less the encoder's delay
+    // at the start of the run, give it.
+    const MpegCountCase& c = GetParam();
+    const size_t frames = c.rate + 777;
     clsCvLogAudio writer(&owner);
-    ASSERT_EQ(OpenWriter(writer, Pcm16(44100, 2), CodecFormat(85, 2, 44100), 1.0, wav), 0);
-    WriteInPieces(writer, test::TonePcm16(44100, 2, frames), 44100);
+    ASSERT_EQ(OpenWriter(writer, Pcm16(c.rate, c.channels), CodecFormat(c.tag, c.channels, c.rate),
+                         1.0, wav),
+              0);
+    WriteInPieces(writer, test::TonePcm16(c.rate, c.channels, frames), c.rate);
     ASSERT_EQ(writer.CloseAudioFile(), 0);
     const Bytes file = test::FileBytes(wav);
-    EXPECT_EQ(Le32At(file, 16), 30u);  // the 12 bytes of the MPEG Layer-3 format
-    EXPECT_EQ(TextAt(file, 50), "fact");
-    EXPECT_EQ(Le32At(file, 58), frames);
-    EXPECT_GT(Le32At(file, 66), 0u);
+    const uint16_t cbSize = platform::GetLE16(&file[36]);
+    const size_t f = (38u + cbSize + 1u) / 2u * 2u;
+    EXPECT_EQ(TextAt(file, f), "fact");
+    const int64_t inFile = test::MpegFramesByFfprobe(wav);
+    ASSERT_GT(inFile, 0);
+    const uint32_t delay =
+        c.tag == platform::wavetag::MpegLayer3 ? platform::GetLE16(&file[48]) : 0;
+    EXPECT_EQ(Le32At(file, f + 8), inFile * c.samplesPerFrame - delay);
+    // The encoder's last frames hold all that was given to it.
+    EXPECT_GE(Le32At(file, f + 8), frames);
 }
+
+TEST_F(SegmentFile, AnMpegFileCutShortByAFullDiskCountsOnlyTheFramesItHolds) {
+    clsCvLogAudio writer(&owner);
+    ASSERT_EQ(OpenWriter(writer, Pcm16(44100, 2), CodecFormat(85, 2, 44100), 0.25, wav), 0);
+    {
+        test::FullDisk full(20000);  // some 1.2 s of the 3 s given
+        ASSERT_TRUE(full.ok());
+        WriteInPieces(writer, test::TonePcm16(44100, 2, 3 * 44100), 44100);
+        writer.setWaitForDisk(true);
+        EXPECT_NE(writer.CloseAudioFile(), 0) << "waits for the disk";
+        writer.setWaitForDisk(false);  // a stop: the last chance
+        writer.CloseAudioFile();
+    }
+    const Bytes file = test::FileBytes(wav);
+    const int64_t inFile = test::MpegFramesByFfprobe(wav);
+    ASSERT_GT(inFile, 0);
+    EXPECT_EQ(Le32At(file, 58), inFile * 1152 - platform::GetLE16(&file[48]));
+    EXPECT_LT(Le32At(file, 58), 2 * 44100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MpegSampleCount,
+                         testing::Values(MpegCountCase{"layer3_44k_stereo", 85, 2, 44100, 1152},
+                                         MpegCountCase{"layer3_22k_mono", 85, 1, 22050, 576},
+                                         MpegCountCase{"layer2_48k_stereo", 80, 2, 48000, 1152}),
+                         [](const testing::TestParamInfo<MpegCountCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SegmentFile, AFormatBlockOfTheLogsFullSizeWritesOnlyItsFormat) {
     Bytes block = CodecFormat(17, 1, 22050);

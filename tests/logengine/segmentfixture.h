@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <QDir>
+#include <QProcess>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -93,6 +94,21 @@ inline SndView ReadWithSndfile(const std::string& path) {
     sf_read_short(sf, view.samples.data(), static_cast<sf_count_t>(view.samples.size()));
     sf_close(sf);
     return view;
+}
+
+// The MPEG frames (packets) of a file's audio as the ffmpeg command line's prober counts them;
+// -1 when it cannot read the file.
+inline int64_t MpegFramesByFfprobe(const std::string& path) {
+    QProcess probe;
+    probe.start("/usr/bin/ffprobe",
+                {"-v", "error", "-count_packets", "-select_streams", "a:0", "-show_entries",
+                 "stream=nb_read_packets", "-of", "csv=p=0", QString::fromStdString(path)});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0) {
+        return -1;
+    }
+    bool ok = false;
+    const int64_t packets = probe.readAllStandardOutput().trimmed().toLongLong(&ok);
+    return ok ? packets : -1;
 }
 
 // A segment file's owner: records the reports and answers the buffer multiple.

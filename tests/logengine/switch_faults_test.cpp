@@ -1,6 +1,6 @@
 // Faults on the recording path that must not stop it: a segment switch or a tick whose history
-// line, close or marks file fails still switches and prepares, and a failure that a box would
-// have shown is a warning that never holds the one-second timer.
+// line, close, marks file or action file fails still switches and prepares, and a failure that a
+// box would have shown is a warning that never holds the one-second timer.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -56,12 +56,13 @@ class MarksFileHost : public MarkWritingLogHost {
     LogHost& previous_;
 };
 
-TEST_F(SwitchFaults, AFailingServerLogOrMarksFileNeverStopsTheSwitching) {
+TEST_F(SwitchFaults, AFailingServerLogMarksOrActionFileNeverStopsTheSwitching) {
     struct Case {
         const char* fault;
         // Run at every second of the recording, from 10:56:31 on.
         std::function<void(double)> each;
         size_t warnings;  // the switches' one, and the preparations' one where they fail too
+        int switchWarnings = 1;
     };
     const auto replaceByFolder = [](const std::string& path) {
         std::filesystem::remove(path);
@@ -88,6 +89,14 @@ TEST_F(SwitchFaults, AFailingServerLogOrMarksFileNeverStopsTheSwitching) {
              }
          },
          1},
+        // Each close of an hour-10 segment fails to write the hour's action file.
+        {"the hour's action file name is taken by a folder",
+         [&](double now) {
+             if (now == DayTime(10, 56, 31)) {
+                 replaceByFolder(DataFile(std::to_string(kDay) + "10AA.INF"));
+             }
+         },
+         1, 0},
     };
     const MarksFileHost marks(host);
     for (const Case& c : cases) {
@@ -108,7 +117,7 @@ TEST_F(SwitchFaults, AFailingServerLogOrMarksFileNeverStopsTheSwitching) {
                                                "The segment switch went on after an error: ", 0) ==
                                            0;
                                 }),
-                  1);
+                  c.switchWarnings);
         EXPECT_TRUE(boxes.boxes().empty());
         log->StopLogging();
 

@@ -1,4 +1,4 @@
-// Segment timing: the segment after any moment, across hours and days.
+// Segment timing: the segment after and the segment holding any moment, across hours and days.
 #include <gtest/gtest.h>
 
 #include "common/Corvane_API.h"
@@ -62,8 +62,42 @@ INSTANTIATE_TEST_SUITE_P(
                    "4500100AA"}),
     [](const testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
 
+struct HoldingCase {
+    const char* name;
+    int16_t segmentsPerHour;
+    float moment;  // seconds of day kDay
+    float startSecs;
+    const char* baseName;
+};
+
+void PrintTo(const HoldingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SegmentHoldingMoment : public testing::TestWithParam<HoldingCase> {};
+
+TEST_P(SegmentHoldingMoment, StartsAtTheLastBoundaryAtOrBeforeTheMoment) {
+    const HoldingCase& c = GetParam();
+    const SegmentTiming t = SegmentHolding(clsDate(kDay, c.moment), c.segmentsPerHour);
+    EXPECT_EQ(t.start.lDate, kDay);
+    EXPECT_FLOAT_EQ(t.start.fTime, c.startSecs);
+    EXPECT_TRUE(t.prepare.IsSameAs(t.start.RemoveSecsFromDate(kSegmentPrepareLeadSecs)));
+    EXPECT_EQ(LogInfoToBaseName(t.position, false), c.baseName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SegmentHoldingMoment,
+    testing::Values(HoldingCase{"on_a_boundary", 120, 39600, 39600, "4500011AA"},
+                    HoldingCase{"within_a_segment", 120, 39647, 39630, "4500011AB"},
+                    HoldingCase{"last_of_the_hour", 60, 39599, 39540, "4500010CH"},
+                    HoldingCase{"after_midnight", 4, 10, 0, "4500000AA"},
+                    HoldingCase{"last_of_the_day", 120, 86399.5f, 86370, "4500023EP"}),
+    [](const testing::TestParamInfo<HoldingCase>& info) { return std::string(info.param.name); });
+
 TEST(NextSegmentErrors, NoSegmentsPerHourIsADivisionByZero) {
     EXPECT_EQ(test::ErrorNumberOf([] { NextSegmentAfter(clsDate(kDay, 100), 0); }),
+              vberr::DivisionByZero);
+    EXPECT_EQ(test::ErrorNumberOf([] { SegmentHolding(clsDate(kDay, 100), 0); }),
               vberr::DivisionByZero);
 }
 

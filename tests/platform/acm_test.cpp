@@ -187,6 +187,30 @@ TEST(AcmSuggest, MpegLayer2GivesTheMpeg1WaveFormatBlock) {
     EXPECT_EQ(GetLE16(&Suggested(wavetag::MpegLayer2, 1, 22050)[30]), 0);  // MPEG-2
 }
 
+TEST(AcmMpegFrames, GiveTheSamplesBytesAndDelayOfTheFormatsFrames) {
+    struct Case {
+        uint16_t tag;
+        uint16_t channels;
+        uint32_t rate;
+        uint32_t samples;
+        uint32_t bytes;
+    };
+    for (const Case& c : {Case{wavetag::MpegLayer3, 2, 44100, 1152, 417},
+                          Case{wavetag::MpegLayer3, 1, 22050, 576, 104},
+                          Case{wavetag::MpegLayer2, 2, 48000, 1152, 576}}) {
+        SCOPED_TRACE(std::to_string(c.tag) + " " + std::to_string(c.rate));
+        const Bytes block = Suggested(c.tag, c.channels, c.rate);
+        MpegFrameGeometry g;
+        ASSERT_EQ(GetMpegFrameGeometry(block, g), 0);
+        EXPECT_EQ(g.samplesPerFrame, c.samples);
+        EXPECT_EQ(g.frameBytes, c.bytes);
+        EXPECT_EQ(g.encoderDelay, c.tag == wavetag::MpegLayer3 ? GetLE16(&block[28]) : 0u);
+    }
+    MpegFrameGeometry g;
+    EXPECT_EQ(GetMpegFrameGeometry(Suggested(wavetag::PCM, 2, 44100), g), mmr::NotPossible);
+    EXPECT_EQ(GetMpegFrameGeometry(Bytes(4, 0), g), mmr::InvalidParam);
+}
+
 TEST(AcmSuggest, PcmKeepsTheSourceBitsOrTheFixedOnes) {
     Bytes dest(64);
     WaveFormatEx want;

@@ -1,9 +1,12 @@
 // End to end: the halvard program, offscreen, records a test-signal file into two logs through two
 // segment switches and is asked by the system to end; the recording is checked from the files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sndfile.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -325,6 +328,28 @@ TEST_F(HalvardEndToEndTest, RecordsTwoLogsThroughSegmentSwitchesSampleForSample)
     }
 }
 
+// The descriptors of process `pid` open on files below `folder`.
+size_t DescriptorsInto(pid_t pid, const std::string& folder) {
+    size_t n = 0;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const std::string& fd : Sorted(fds, {"*"}, QDir::AllEntries | QDir::System)) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(fd, ec).string();
+        n += !ec && target.rfind(folder + "/", 0) == 0 ? 1 : 0;
+    }
+    return n;
+}
+
+// Files of the log's day folders under a temporary name.
+size_t TemporaryFiles(const std::string& logFolder) {
+    size_t n = 0;
+    for (const std::string& day :
+         Sorted(logFolder + "/AUDIO", {"*"}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        n += Sorted(day, {"COR*.WAV"}).size();
+    }
+    return n;
+}
+
 TEST_F(HalvardEndToEndTest, AFileSizeLimitFailsTheWritesAndTheServerGoesOn) {
     const int32_t device = ListSequenceInput();
     SeedLogFolder(1, "Stereo", 2);
@@ -365,13 +390,28 @@ TEST_F(HalvardEndToEndTest, AFileSizeLimitFailsTheWritesAndTheServerGoesOn) {
             << (WIFSIGNALED(status) ? " by signal " + std::to_string(WTERMSIG(status)) : "");
     }
     EXPECT_TRUE(failed) << "no failed write in the server log";
-    QThread::msleep(2000);
+    // Through two more switches each file that cannot grow is closed and named at its switch:
+    // only the recording and the next file are open, under temporary names.
+    const int starts = CountStarts(LogFolder(1));
+    EXPECT_TRUE(test::WaitFor([&] { return CountStarts(LogFolder(1)) >= starts + 2; }, 75000));
+    EXPECT_LE(TemporaryFiles(LogFolder(1)), 2u);
+    EXPECT_LE(DescriptorsInto(pid, LogFolder(1) + "/AUDIO"), 2u);
     int status = 0;
     ASSERT_FALSE(platform::WaitForChild(pid, 0, &status)) << "halvard ended, status " << status;
     ::kill(pid, SIGTERM);
     ASSERT_TRUE(platform::WaitForChild(pid, 60000, &status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(EventOf(ServerLogLines(LogFolder(1)).back()), "Corvane Stopped");
+    // Every file is named, with the whole frames it holds counted in its header.
+    EXPECT_EQ(TemporaryFiles(LogFolder(1)), 0u);
+    const std::vector<std::string> files = SegmentFiles(LogFolder(1));
+    EXPECT_GE(files.size(), 3u);
+    for (const std::string& file : files) {
+        const test::Bytes bytes = test::FileBytes(file);
+        const uint32_t data = test::Le32At(bytes, 54);
+        EXPECT_EQ(bytes.size(), 58u + data) << file;
+        EXPECT_EQ(ReadSegment(file).samples.size(), data / 2) << file;
+    }
 }
 
 // Whether the running process `pid` ignores `signal`, from its /proc status.
@@ -421,11 +461,53 @@ struct FullDiskCase {
     size_t samplesPerBlock;  // frames of a codec block
 };
 
+// A file system of its own on a folder (a tmpfs, mounted for the test's lifetime) that can be
+// filled to the last byte: a full disk as the server meets it, ENOSPC.
+class SmallDisk {
+  public:
+    explicit SmallDisk(const std::string& folder) : folder_(folder) {
+        std::filesystem::create_directories(folder);
+        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                           "size=256m,mode=0755") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) {
+            ::umount2(folder_.c_str(), MNT_DETACH);
+        }
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const { return mounted_; }
+    // Takes every free byte with a file of no segment name.
+    void Fill() const {
+        const int fd = ::open(Filler().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        std::vector<char> block(1 << 16, 0);
+        for (size_t size = block.size(); size > 0; size /= 2) {
+            while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
+            }
+        }
+        ::close(fd);
+    }
+    void MakeRoom() const { std::filesystem::remove(Filler()); }
+
+  private:
+    std::string Filler() const { return folder_ + "/FILLER"; }
+    std::string folder_;
+    bool mounted_ = false;
+};
+
 class HalvardFullDisk : public HalvardEndToEndTest,
                         public testing::WithParamInterface<FullDiskCase> {
   protected:
-    // A log of 30-s segments in the format `tag` on the counting input, started by halvard.
+    // A log of 30-s segments in the format `tag` on the counting input, started by halvard, its
+    // audio folder on a disk of its own.
     void StartServer(uint16_t tag) {
+        disk = std::make_unique<SmallDisk>(LogFolder(1) + "/AUDIO");
+        if (!disk->mounted()) {
+            GTEST_SKIP() << "no file system can be mounted here";
+        }
         const int32_t device = ListSequenceInput();
         SeedLogFolder(1, "Full", 2, static_cast<int16_t>(tag));
         test::WriteFile(settings.file("halvard.ini"),
@@ -436,19 +518,16 @@ class HalvardFullDisk : public HalvardEndToEndTest,
         pid = platform::SpawnProgram(halvard, {"/IGNOREAUTOLOGON"}, {}, err);
         ASSERT_GT(pid, 0) << err;
     }
-    // Waits until the log has switched once and a segment is some 20 s old; then the disk of the
-    // server takes nothing but the headers of new files. Gives the limit the server had.
-    rlim_t FillTheDiskLateInASegment() {
+    // Waits until the log has switched once and a segment is some 20 s old (the next file is
+    // made); then the disk of the audio takes nothing more.
+    void FillTheDiskLateInASegment() {
         EXPECT_TRUE(test::WaitFor(
             [&] {
                 return CountStarts(LogFolder(1)) >= 2 && SecondsIntoSegment() >= 18 &&
                        SecondsIntoSegment() < 22;
             },
             120000));
-        rlimit limit{};
-        EXPECT_EQ(::prlimit(pid, RLIMIT_FSIZE, nullptr, &limit), 0);
-        SetDiskLimit(4096);
-        return limit.rlim_cur;
+        disk->Fill();
     }
     // Every segment file of the log, each checked: whole frames or codec blocks, a header that
     // counts them, and no file left under a temporary name.
@@ -479,12 +558,6 @@ class HalvardFullDisk : public HalvardEndToEndTest,
         }
         return recorded;
     }
-    void SetDiskLimit(rlim_t bytes) const {
-        rlimit limit{};
-        ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, nullptr, &limit), 0);
-        limit.rlim_cur = bytes;
-        ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0);
-    }
     void Stop() {
         ::kill(pid, SIGTERM);
         int status = -1;
@@ -501,6 +574,7 @@ class HalvardFullDisk : public HalvardEndToEndTest,
 
     test::TempDir trace;
     test::ScopedEnv traceFolder{"CORVANE_TRACE_DIR", trace.path()};
+    std::unique_ptr<SmallDisk> disk;
     pid_t pid = 0;
 };
 
@@ -535,9 +609,12 @@ void ExpectBlocksOnTheInput(const std::vector<Segment>& segments, size_t samples
 TEST_P(HalvardFullDisk, EveryFrameHeldThroughTwoSwitchesReachesTheFiles) {
     const FullDiskCase& c = GetParam();
     StartServer(c.tag);
-    const rlim_t room = FillTheDiskLateInASegment();
+    if (IsSkipped()) {
+        return;
+    }
+    FillTheDiskLateInASegment();
     QThread::msleep(45000);
-    SetDiskLimit(room);
+    disk->MakeRoom();
     QThread::msleep(12000);
     Stop();
 
@@ -555,10 +632,14 @@ TEST_P(HalvardFullDisk, EveryFrameHeldThroughTwoSwitchesReachesTheFiles) {
 TEST_P(HalvardFullDisk, SegmentsHeldForTheDiskAreRecoveredAfterAKill) {
     const FullDiskCase& c = GetParam();
     StartServer(c.tag);
+    if (IsSkipped()) {
+        return;
+    }
     FillTheDiskLateInASegment();
     QThread::msleep(30000);  // past a switch: the segment before waits too
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
     ASSERT_TRUE(platform::WaitForChild(pid, 10000));
+    disk->MakeRoom();
     size_t left = 0;
     for (const std::string& day :
          Sorted(LogFolder(1) + "/AUDIO", {"*"}, QDir::Dirs | QDir::NoDotAndDotDot)) {

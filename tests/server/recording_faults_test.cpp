@@ -16,7 +16,7 @@
 #include "server/frmHalvard.h"
 #include "tests/server/logwindowtest.h"
 #include "tests/support/audiosignals.h"
-#include "tests/support/filesizelimit.h"
+#include "tests/support/fulldisk.h"
 
 namespace corvane {
 namespace {
@@ -121,7 +121,7 @@ TEST_F(RecordingFaults, AFullDiskIsShownOnceThroughItsSwitchesAndItsAudioIsKept)
     {
         // From 10:00:50 to 10:01:36 files take a header and little else: the disk is full
         // through the switches at 10:01:00 and 10:01:30.
-        test::FileSizeLimit full(4096);
+        test::FullDisk full(4096);
         ASSERT_TRUE(full.ok());
         RunTo(10 * 3600.0 + 96, {&window});
     }

@@ -1,5 +1,5 @@
-// A lowered file-size limit for the test process, standing in for a disk that fills: a write past
-// the limit stops at it and the next one fails.
+// A lowered file-size limit for the test process (EFBIG): a write past the limit stops at it and
+// the next one fails. A file that cannot grow; for a disk that fills see fulldisk.h.
 #pragma once
 
 #include <signal.h>
