@@ -299,7 +299,7 @@ std::string WhyNotAsNobody(const std::string& folder) {
 std::vector<std::string> LibrariesFromElsewhere(pid_t pid, const std::string& folder,
                                                 size_t& loaded) {
     const std::vector<std::string> ours = test::BuiltLibraries(HALVARD_PROGRAM);
-    const std::filesystem::path home = std::filesystem::canonical(folder);
+    const std::filesystem::path beside = std::filesystem::canonical(folder);
     std::vector<std::string> elsewhere;
     std::vector<std::string> seen;
     std::istringstream maps(test::ReadFile("/proc/" + std::to_string(pid) + "/maps"));
@@ -315,7 +315,7 @@ std::vector<std::string> LibrariesFromElsewhere(pid_t pid, const std::string& fo
             continue;
         }
         seen.push_back(mapped.string());
-        if (mapped.parent_path() != home) {
+        if (mapped.parent_path() != beside) {
             elsewhere.push_back(mapped.string());
         }
     }
