@@ -1,31 +1,45 @@
 #!/usr/bin/env bash
 # Server benchmark: the built server recording 1 and 8 logs of 44.1 kHz stereo PCM (60 segments an
-# hour) from the built-in test tone for a fixed time, beside ffmpeg recording the same format into
-# the same segments from a tone fed at real-time pace through a pipe (one generator, one recorder
-# with one segment output per log). Both are counted in CPU time (user + system) of their whole
-# processes over the same measured window, after a warm-up, and given per hour of audio.
-# Usage: bench/server_bench.sh [--seconds N] [--warmup N] [--logs "1 8"] [--build DIR]
+# hour) from the built-in test tone, beside ffmpeg recording the same format into the same segments
+# from a tone fed at real-time pace through a pipe (one generator, one recorder with one segment
+# output per log). The two run at the same time and are counted over the same window, after a
+# warm-up, in CPU time (user + system) of their whole processes, given per hour of audio. Each
+# pairing runs --runs times, alternating which side starts first; a figure is the median of its
+# runs with their range, a ratio the median of the runs' own ratios.
+# Feeds: "0.25s" hands the recorder 0.25 s of audio at a time, as the server's capture hands audio
+# to its logs; "23ms" is ffmpeg's own real-time pace of 1024-sample pieces.
+# Usage: bench/server_bench.sh [--seconds N] [--warmup N] [--runs N] [--logs "1 8"]
+#                              [--feeds "0.25s 23ms"] [--build DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=120
 warmup=10
+runs=3
 counts="1 8"
+feeds="0.25s 23ms"
 build="$PWD/build"
+usage='usage: bench/server_bench.sh [--seconds N] [--warmup N] [--runs N] [--logs "1 8"] [--feeds "0.25s 23ms"] [--build DIR]'
 while (($#)); do
   case "$1" in
     --seconds) seconds="$2"; shift 2 ;;
     --warmup) warmup="$2"; shift 2 ;;
+    --runs) runs="$2"; shift 2 ;;
     --logs) counts="$2"; shift 2 ;;
+    --feeds) feeds="$2"; shift 2 ;;
     --build) build="$2"; shift 2 ;;
-    *) echo "usage: bench/server_bench.sh [--seconds N] [--warmup N] [--logs \"1 8\"] [--build DIR]" >&2
-       exit 2 ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
-[[ -x "$build/bin/halvard" ]] || { echo "no $build/bin/halvard: build first" >&2; exit 2; }
+for feed in $feeds; do
+  [[ $feed == 0.25s || $feed == 23ms ]] || { echo "unknown feed $feed: 0.25s or 23ms" >&2; exit 2; }
+done
+[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "--runs takes a whole number above 0" >&2; exit 2; }
+server="$build/bin/halvard"
+[[ -x "$server" ]] || { echo "no $server: build first" >&2; exit 2; }
 # A server already running from this build would take the benchmark's for a second instance.
-if pgrep -x -f "$build/bin/halvard.*" > /dev/null; then
-  echo "$build/bin/halvard is running already: stop it first" >&2
+if pgrep -x -f "$(printf '%s' "$server" | sed 's/[][\.*^$+?(){}|]/\\&/g').*" > /dev/null; then
+  echo "$server is running already: stop it first" >&2
   exit 2
 fi
 
@@ -64,24 +78,6 @@ rss_kib() {
   awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0
 }
 
-# Over the measured window: CPU s of the whole group, CPU s of the members matching `pattern`,
-# and the resident KiB of the group leader at the start and at the end. The group is ended after.
-measure_group() {
-  local group="$1" pattern="$2" all0 all1 part0 part1 rss0 rss1
-  sleep "$warmup"
-  all0=$(cpu_of $(group_pids "$group"))
-  part0=$(cpu_of $(matching_pids "$group" "$pattern"))
-  rss0=$(rss_kib "$group")
-  sleep "$seconds"
-  all1=$(cpu_of $(group_pids "$group"))
-  part1=$(cpu_of $(matching_pids "$group" "$pattern"))
-  rss1=$(rss_kib "$group")
-  kill -TERM -- "-$group" 2>/dev/null || true
-  wait 2>/dev/null || true
-  awk -v a0="$all0" -v a1="$all1" -v p0="$part0" -v p1="$part1" -v r0="$rss0" -v r1="$rss1" \
-    'BEGIN { printf "%.3f %.3f %d %d", a1 - a0, p1 - p0, r0, r1 }'
-}
-
 # A settings folder with `logs` logs on the test tone, in the layout scripts/demo.sh writes.
 write_settings() {
   local dir="$1" logs="$2" n hex device=1
@@ -109,52 +105,113 @@ write_settings() {
   sed -i 's/$/\r/' "$dir/settings/halvard.ini" "$dir"/logs/Logger*/Corvane.ini
 }
 
-run_server() {
-  local logs="$1" dir="$work/server$1"
+# Starts the server on `logs` logs in a session of its own, in folder `dir`; `group` is its group.
+start_server() {
+  local logs="$1" dir="$2"
   write_settings "$dir" "$logs"
   mkdir -p "$dir/run" && chmod 700 "$dir/run"
   CORVANE_SETTINGS_DIR="$dir/settings" CORVANE_TRACE_DIR="$dir/trace" \
     CORVANE_DATA_DIR="$dir/data" XDG_RUNTIME_DIR="$dir/run" \
-    setsid "$build/bin/halvard" /IGNOREAUTOLOGON > "$dir/out.txt" 2>&1 &
-  measure_group "$!" "bin/halvard"
+    setsid "$server" /IGNOREAUTOLOGON > "$dir/out.txt" 2>&1 &
+  group=$!
 }
 
-run_ffmpeg() {
-  local logs="$1" dir="$work/ffmpeg$1" n outputs=()
+# Starts ffmpeg's generator and recorder on `logs` segment outputs in a session of their own;
+# `group` is their group. The generator writes one piece of the feed's length at a time.
+start_ffmpeg() {
+  local logs="$1" feed="$2" dir="$3" n tone outputs=()
+  tone=sine=frequency=1000:sample_rate=44100
+  [[ $feed == 0.25s ]] && tone+=:samples_per_frame=11025
   for ((n = 1; n <= logs; n++)); do
     mkdir -p "$dir/Logger$n"
     outputs+=(-map 0 -c:a pcm_s16le -f segment -segment_time 60 -segment_atclocktime 1
       "$dir/Logger$n/seg%05d.wav")
   done
-  setsid bash -c 'ffmpeg -hide_banner -loglevel error -re -f lavfi \
-      -i sine=frequency=1000:sample_rate=44100 -ac 2 -f s16le - |
-    ffmpeg -hide_banner -loglevel error -f s16le -ar 44100 -ac 2 -i - "$@"' bench "${outputs[@]}" \
-    < /dev/null > "$dir/out.txt" 2>&1 &
-  measure_group "$!" "-f segment"
+  setsid bash -c 'tone="$1"; shift
+    ffmpeg -hide_banner -loglevel error -re -f lavfi -i "$tone" -ac 2 -flush_packets 1 -f s16le - |
+    ffmpeg -hide_banner -loglevel error -f s16le -ar 44100 -ac 2 -i - "$@"' bench "$tone" \
+    "${outputs[@]}" < /dev/null > "$dir/out.txt" 2>&1 &
+  group=$!
 }
 
-per_hour() {
-  awk -v c="$1" -v s="$seconds" 'BEGIN { printf "%.2f", c / s * 3600 }'
-}
-ratio() {
-  awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'
+# One run of a pairing, both sides at once over one window; `first` names the side started first.
+# Prints: server CPU s, ffmpeg CPU s (recorder and feed), recorder CPU s, server RSS KiB at the
+# window's start and end.
+run_pair() {
+  local logs="$1" feed="$2" first="$3" dir server_group ffmpeg_group group
+  local s0 s1 f0 f1 r0 r1 rss0 rss1
+  dir=$(mktemp -d "$work/run.XXXXXX")
+  if [[ $first == server ]]; then
+    start_server "$logs" "$dir/server" && server_group=$group
+    start_ffmpeg "$logs" "$feed" "$dir/ffmpeg" && ffmpeg_group=$group
+  else
+    start_ffmpeg "$logs" "$feed" "$dir/ffmpeg" && ffmpeg_group=$group
+    start_server "$logs" "$dir/server" && server_group=$group
+  fi
+  sleep "$warmup"
+  s0=$(cpu_of $(group_pids "$server_group"))
+  f0=$(cpu_of $(group_pids "$ffmpeg_group"))
+  r0=$(cpu_of $(matching_pids "$ffmpeg_group" "-f segment"))
+  rss0=$(rss_kib "$server_group")
+  sleep "$seconds"
+  s1=$(cpu_of $(group_pids "$server_group"))
+  f1=$(cpu_of $(group_pids "$ffmpeg_group"))
+  r1=$(cpu_of $(matching_pids "$ffmpeg_group" "-f segment"))
+  rss1=$(rss_kib "$server_group")
+  kill -TERM -- "-$server_group" "-$ffmpeg_group" 2>/dev/null || true
+  wait 2>/dev/null || true
+  # The next run's server would take a log processor still ending for its own.
+  local tries
+  for ((tries = 0; tries < 300; tries++)); do
+    [[ -z "$(group_pids "$server_group")$(group_pids "$ffmpeg_group")" ]] && break
+    sleep 0.1
+  done
+  rm -rf "$dir"
+  awk -v s0="$s0" -v s1="$s1" -v f0="$f0" -v f1="$f1" -v r0="$r0" -v r1="$r1" \
+    -v m0="$rss0" -v m1="$rss1" \
+    'BEGIN { printf "%.3f %.3f %.3f %d %d", s1 - s0, f1 - f0, r1 - r0, m0, m1 }'
 }
 
-printf 'measured %d s after a %d s warm-up; CPU s per audio hour (user + system, whole processes)\n' \
-  "$seconds" "$warmup"
-printf 'halvard: the server and every process it started; ffmpeg: the recorder alone, and with the\n'
-printf 'real-time generator that feeds its pipe\n'
-printf '%5s %9s %10s %13s %10s %11s %14s\n' logs halvard recorder recorder+feed "/recorder" \
-  "/recorder+feed" "halvard RSS KiB"
+# "median [lowest-highest]" of the numbers given, each scaled by `factor`.
+median_range() {
+  local factor="$1"
+  shift
+  printf '%s\n' "$@" | sort -g | awk -v f="$factor" '{ v[NR] = $1 * f }
+    END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2;
+          printf "%.2f [%.2f-%.2f]", m, v[1], v[NR] }'
+}
+
+per_hour=$(awk -v s="$seconds" 'BEGIN { print 3600 / s }')
+printf 'both sides at once over each window of %d s after a %d s warm-up, %d runs a pairing\n' \
+  "$seconds" "$warmup" "$runs"
+printf 'alternating which starts first; CPU s per audio hour (user + system, whole processes),\n'
+printf 'median [range] of the runs; a ratio is halvard / ffmpeg in the same window\n'
+printf 'halvard: the server and every process it started; recorder: ffmpeg recording the segments;\n'
+printf 'recorder+feed: with the real-time generator that feeds its pipe in pieces of the feed length\n'
+printf '%4s %5s %20s %20s %20s %20s %20s %15s\n' logs feed halvard recorder recorder+feed \
+  "halvard/recorder" "halvard/rec+feed" "halvard RSS KiB"
 declare -A ours
 for logs in $counts; do
-  read -r server _ rss0 rss1 <<< "$(run_server "$logs")"
-  read -r pipeline recorder _ _ <<< "$(run_ffmpeg "$logs")"
-  ours[$logs]=$(per_hour "$server")
-  printf '%5d %9s %10s %13s %10s %11s %7d->%d\n' "$logs" "${ours[$logs]}" "$(per_hour "$recorder")" \
-    "$(per_hour "$pipeline")" "$(ratio "$server" "$recorder")" "$(ratio "$server" "$pipeline")" \
-    "$rss0" "$rss1"
+  for feed in $feeds; do
+    server_s=() pipeline_s=() recorder_s=() by_recorder=() by_pipeline=() rss=""
+    for ((run = 0; run < runs; run++)); do
+      first=server
+      ((run % 2)) && first=ffmpeg
+      read -r s p r m0 m1 <<< "$(run_pair "$logs" "$feed" "$first")"
+      server_s+=("$s") pipeline_s+=("$p") recorder_s+=("$r")
+      by_recorder+=("$(awk -v a="$s" -v b="$r" 'BEGIN { print (b > 0) ? a / b : 0 }')")
+      by_pipeline+=("$(awk -v a="$s" -v b="$p" 'BEGIN { print (b > 0) ? a / b : 0 }')")
+      rss="$m0->$m1"
+    done
+    halvard=$(median_range "$per_hour" "${server_s[@]}")
+    [[ -n "${ours[$logs]:-}" ]] || ours[$logs]=${halvard%% *}
+    printf '%4d %5s %20s %20s %20s %20s %20s %15s\n' "$logs" "$feed" "$halvard" \
+      "$(median_range "$per_hour" "${recorder_s[@]}")" \
+      "$(median_range "$per_hour" "${pipeline_s[@]}")" \
+      "$(median_range 1 "${by_recorder[@]}")" "$(median_range 1 "${by_pipeline[@]}")" "$rss"
+  done
 done
 if [[ -n "${ours[1]:-}" && -n "${ours[8]:-}" ]]; then
-  printf '8 logs / 1 log (halvard): %s\n' "$(ratio "${ours[8]}" "${ours[1]}")"
+  printf '8 logs / 1 log (halvard, medians of the %s pairing): %s\n' "${feeds%% *}" \
+    "$(awk -v a="${ours[8]}" -v b="${ours[1]}" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }')"
 fi

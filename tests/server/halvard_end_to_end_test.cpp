@@ -216,8 +216,7 @@ TEST_F(HalvardEndToEndTest, RecordsTwoLogsThroughSegmentSwitchesSampleForSample)
         "[General]\r\nLogCount=2\r\n" + LogSection(1, device, 0) + LogSection(2, device, 2));
 
     // The program from a folder of its own, so that no other test's server counts as running.
-    const std::string halvard = program.file("halvard");
-    std::filesystem::copy_file(HALVARD_PROGRAM, halvard);
+    const std::string halvard = test::InstallProgram(HALVARD_PROGRAM, program.path());
     int err = 0;
     // Without the auto-logon prompt, which would wait for an operator.
     const pid_t pid = platform::SpawnProgram(halvard, {"/IGNOREAUTOLOGON"}, {}, err);
@@ -355,8 +354,7 @@ TEST_F(HalvardEndToEndTest, AFileSizeLimitFailsTheWritesAndTheServerGoesOn) {
     SeedLogFolder(1, "Stereo", 2);
     test::WriteFile(settings.file("halvard.ini"),
                     "[General]\r\nLogCount=1\r\n" + LogSection(1, device, 2));
-    const std::string halvard = program.file("halvard");
-    std::filesystem::copy_file(HALVARD_PROGRAM, halvard);
+    const std::string halvard = test::InstallProgram(HALVARD_PROGRAM, program.path());
 
     // The program starts with the signal's default action, as from a service manager.
     const sighandler_t saved = ::signal(SIGXFSZ, SIG_DFL);
@@ -426,8 +424,7 @@ bool IgnoresSignal(pid_t pid, int signal) {
 }
 
 TEST_F(HalvardEndToEndTest, TheLogProcessorIgnoresTheFileSizeSignalToo) {
-    const std::string purgel = program.file("purgel");
-    std::filesystem::copy_file(PURGEL_PROGRAM, purgel);
+    const std::string purgel = test::InstallProgram(PURGEL_PROGRAM, program.path());
     const sighandler_t saved = ::signal(SIGXFSZ, SIG_DFL);
     int err = 0;
     const pid_t pid = platform::SpawnProgram(purgel, {}, {}, err);
@@ -512,8 +509,7 @@ class HalvardFullDisk : public HalvardEndToEndTest,
         SeedLogFolder(1, "Full", 2, static_cast<int16_t>(tag));
         test::WriteFile(settings.file("halvard.ini"),
                         "[General]\r\nLogCount=1\r\n" + LogSection(1, device, 2));
-        const std::string halvard = program.file("halvard");
-        std::filesystem::copy_file(HALVARD_PROGRAM, halvard);
+        const std::string halvard = test::InstallProgram(HALVARD_PROGRAM, program.path());
         int err = 0;
         pid = platform::SpawnProgram(halvard, {"/IGNOREAUTOLOGON"}, {}, err);
         ASSERT_GT(pid, 0) << err;

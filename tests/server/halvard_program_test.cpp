@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 #include <vector>
 
 #include <QThread>
@@ -60,9 +62,9 @@ class HalvardProgramTest : public test::ServerTest {
         ASSERT_EQ(platform::RegSetValue(key, "WaveInDevices", {platform::REG_MULTI_SZ, tone}), 0);
         WriteIni("[General]\r\nLogCount=1\r\n[Log1]\r\nLogPath=" + logs.file("L1") +
                  "\r\nSoundCardDevNum=1\r\nEnabled=1\r\nAutostart=1\r\n");
-        std::filesystem::copy_file(HALVARD_PROGRAM, program.file("halvard"));
+        test::InstallProgram(HALVARD_PROGRAM, program.path());
         if (withLogProcessor) {
-            std::filesystem::copy_file(PURGEL_PROGRAM, program.file("purgel"));
+            test::InstallProgram(PURGEL_PROGRAM, program.path());
         }
     }
     std::string Trace() const {
@@ -191,7 +193,7 @@ TEST_F(HalvardProgramTest, AServerKilledWhileRecordingHasItsSegmentRecoveredAtTh
     WriteIni("[General]\r\nLogCount=1\r\n[Log1]\r\nLogPath=" + logs.file("L1") +
              "\r\nSoundCardDevNum=" + std::to_string(devices) +
              "\r\nEnabled=1\r\nAutostart=1\r\nChannelMode=2\r\n");
-    std::filesystem::copy_file(HALVARD_PROGRAM, program.file("halvard"));
+    test::InstallProgram(HALVARD_PROGRAM, program.path());
 
     int err = 0;
     pid = platform::SpawnProgram(program.file("halvard"), {"/IGNOREAUTOLOGON"}, {}, err);
@@ -272,9 +274,59 @@ std::vector<std::string> RootNames() {
     return names;
 }
 
+// Why the program cannot run as "nobody" from `folder` here; empty when it can: only root may
+// change the user, the system must let it, and that user must reach the folder.
+std::string WhyNotAsNobody(const std::string& folder) {
+    if (::geteuid() != 0) {
+        return "not root, so the user cannot change";
+    }
+    if (platform::RunCommand("/usr/bin/setpriv",
+                             {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/true"})
+            .exitCode != 0) {
+        return "setpriv may not change to nobody on this system";
+    }
+    for (std::filesystem::path p = folder; p != p.root_path(); p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) {
+            return p.string() + " is closed to other users";
+        }
+    }
+    return "";
+}
+
+// The libraries of this build that a running process mapped from outside `folder`; `loaded`
+// counts those it mapped at all.
+std::vector<std::string> LibrariesFromElsewhere(pid_t pid, const std::string& folder,
+                                                size_t& loaded) {
+    const std::vector<std::string> ours = test::BuiltLibraries(HALVARD_PROGRAM);
+    const std::filesystem::path beside = std::filesystem::canonical(folder);
+    std::vector<std::string> elsewhere;
+    std::vector<std::string> seen;
+    std::istringstream maps(test::ReadFile("/proc/" + std::to_string(pid) + "/maps"));
+    for (std::string line; std::getline(maps, line);) {
+        const size_t slash = line.find('/');
+        if (slash == std::string::npos) {
+            continue;
+        }
+        const std::filesystem::path mapped(line.substr(slash));
+        const std::string name = mapped.filename().string();
+        if (std::find(ours.begin(), ours.end(), name) == ours.end() ||
+            std::find(seen.begin(), seen.end(), mapped.string()) != seen.end()) {
+            continue;
+        }
+        seen.push_back(mapped.string());
+        if (mapped.parent_path() != beside) {
+            elsewhere.push_back(mapped.string());
+        }
+    }
+    loaded = seen.size();
+    return elsewhere;
+}
+
 // A fresh installation started by a user without privileges (root, where the system lets it
 // change to "nobody"): the first log's folder is made in that user's home folder and nothing is
-// created anywhere else, the root of the file system included.
+// created anywhere else, the root of the file system included. The program's copy brings its
+// libraries: it never reads the build folder, which that user may not be able to read.
 TEST_F(HalvardProgramTest, AFreshServerOfAnOrdinaryUserKeepsItsFirstLogInTheHomeFolder) {
     constexpr uid_t kNobody = 65534;
     test::TempDir top;
@@ -288,8 +340,7 @@ TEST_F(HalvardProgramTest, AFreshServerOfAnOrdinaryUserKeepsItsFirstLogInTheHome
     const std::string settings = home + "/.config/corvane";
     std::filesystem::create_directories(settings);
     test::WriteFile(settings + "/halvard.ini", "[General]\r\n");
-    const std::string copy = bin + "/halvard";
-    std::filesystem::copy_file(HALVARD_PROGRAM, copy);
+    const std::string copy = test::InstallProgram(HALVARD_PROGRAM, bin);
 
     std::vector<std::string> args = {"-i", "HOME=" + home, "XDG_RUNTIME_DIR=" + run,
                                      "QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin"};
@@ -298,13 +349,12 @@ TEST_F(HalvardProgramTest, AFreshServerOfAnOrdinaryUserKeepsItsFirstLogInTheHome
             args.push_back(std::string(name) + "=" + value);  // a sanitizer build's own settings
         }
     }
-    const bool dropPrivileges =
-        ::geteuid() == 0 &&
-        platform::RunCommand("/usr/bin/setpriv",
-                             {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/true"})
-                .exitCode == 0;
+    for (const std::string& folder : {top.path(), bin}) {
+        ::chmod(folder.c_str(), 0755);
+    }
+    const std::string whyNot = WhyNotAsNobody(top.path());
+    const bool dropPrivileges = whyNot.empty();
     if (dropPrivileges) {
-        ::chmod(top.path().c_str(), 0755);
         for (const std::string& folder : {home, run}) {
             for (const std::string& name : TreeNames(folder)) {
                 ::chown((folder + "/" + name).c_str(), kNobody, kNobody);
@@ -314,6 +364,8 @@ TEST_F(HalvardProgramTest, AFreshServerOfAnOrdinaryUserKeepsItsFirstLogInTheHome
         ::chmod(run.c_str(), 0700);
         args.insert(args.end(),
                     {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+    } else {
+        std::cout << "halvard runs as this user, not as nobody: " << whyNot << "\n";
     }
     args.insert(args.end(), {copy, "/IGNOREAUTOLOGON"});
     const std::vector<std::string> rootBefore = RootNames();
@@ -329,6 +381,9 @@ TEST_F(HalvardProgramTest, AFreshServerOfAnOrdinaryUserKeepsItsFirstLogInTheHome
         },
         60000))
         << (dropPrivileges ? "as nobody" : "as this user");
+    size_t loaded = 0;
+    EXPECT_EQ(LibrariesFromElsewhere(pid, bin, loaded), std::vector<std::string>{});
+    EXPECT_GT(loaded, 0u);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     int status = 0;
     ASSERT_TRUE(platform::WaitForChild(pid, 60000, &status));
@@ -345,11 +400,15 @@ TEST_F(HalvardProgramTest, AFreshServerOfAnOrdinaryUserKeepsItsFirstLogInTheHome
     if (!dropPrivileges) {
         EXPECT_EQ(RootNames(), rootBefore);  // "nobody" could not have written there anyway
     }
-    // Beside the program only its remote access logs may go (where the user may write there).
+    // Beside the program and its libraries only its remote access logs may go (where the user may
+    // write there).
     std::vector<std::string> beside = TreeNames(bin);
     std::erase_if(beside,
                   [](const std::string& name) { return name.rfind("Remote Access Logs", 0) == 0; });
-    EXPECT_EQ(beside, std::vector<std::string>{"halvard"});
+    std::vector<std::string> installed = test::BuiltLibraries(HALVARD_PROGRAM);
+    installed.push_back("halvard");
+    std::sort(installed.begin(), installed.end());
+    EXPECT_EQ(beside, installed);
     // Besides the home folder only the runtime folder of the window messages was used.
     std::vector<std::string> elsewhere = TreeNames(top.path());
     std::erase_if(elsewhere, [](const std::string& name) {

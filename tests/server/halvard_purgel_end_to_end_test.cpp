@@ -169,10 +169,8 @@ class HalvardPurgelEndToEndTest : public ::testing::Test {
     // its own folder, and no other test's programs count as running copies.
     void InstallPrograms() {
         const std::string folder = fs::canonical(program.path()).string();
-        halvardExe = folder + "/halvard";
-        purgelExe = folder + "/purgel";
-        fs::copy_file(HALVARD_PROGRAM, halvardExe);
-        fs::copy_file(PURGEL_PROGRAM, purgelExe);
+        halvardExe = test::InstallProgram(HALVARD_PROGRAM, folder);
+        purgelExe = test::InstallProgram(PURGEL_PROGRAM, folder);
     }
 
     test::ScopedSettingsFolder settings;

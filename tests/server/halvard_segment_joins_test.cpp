@@ -88,8 +88,7 @@ TEST(HalvardSegmentJoins, AnImaAdpcmLogJoinsSampleForSampleThroughItsSwitches) {
                         "\r\nSoundCardDevNum=" + std::to_string(device) +
                         "\r\nEnabled=1\r\nAutostart=1\r\nChannelMode=2\r\n");
 
-    const std::string halvard = program.file("halvard");
-    std::filesystem::copy_file(HALVARD_PROGRAM, halvard);
+    const std::string halvard = test::InstallProgram(HALVARD_PROGRAM, program.path());
     int err = 0;
     const pid_t pid = platform::SpawnProgram(halvard, {"/IGNOREAUTOLOGON"}, {}, err);
     ASSERT_GT(pid, 0) << err;

@@ -27,6 +27,40 @@ ScopedSettingsFolder::~ScopedSettingsFolder() {
     setenv("CORVANE_SETTINGS_DIR", saved_.c_str(), 1);
 }
 
+std::vector<std::string> BuiltLibraries(const std::string& builtProgram) {
+    std::vector<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(builtProgram).parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("lib", 0) == 0 && name.find(".so") != std::string::npos) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+std::string InstallProgram(const std::string& builtProgram, const std::string& folder) {
+    namespace fs = std::filesystem;
+    const fs::path built(builtProgram);
+    // Readable and runnable by every user, whatever the mask of the build was.
+    const auto install = [](const fs::path& from, const fs::path& to) {
+        fs::copy(from, to, fs::copy_options::copy_symlinks);
+        if (!fs::is_symlink(to)) {
+            fs::permissions(to, fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+        }
+    };
+    for (const std::string& name : BuiltLibraries(builtProgram)) {
+        if (!fs::exists(fs::path(folder) / name)) {
+            install(built.parent_path() / name, fs::path(folder) / name);
+        }
+    }
+    const fs::path copy = fs::path(folder) / built.filename();
+    install(built, copy);
+    return copy.string();
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;

@@ -38,6 +38,13 @@ class ScopedSettingsFolder {
     std::string saved_;
 };
 
+// The file names of the shared libraries beside a program of this build.
+std::vector<std::string> BuiltLibraries(const std::string& builtProgram);
+// Copies a program of this build into `folder` with the shared libraries beside it, which the
+// copy finds through its run path: it runs without the build folder, wherever that lies and
+// whoever may read it. Gives the copy's path.
+std::string InstallProgram(const std::string& builtProgram, const std::string& folder);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& contents);
 bool FileExists(const std::string& path);
