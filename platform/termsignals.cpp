@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QThread>
 
 namespace corvane::platform {
 
@@ -24,6 +25,12 @@ void OnSignal(int) {
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
 }
 
+void DrainSignalPipe() {
+    char bytes[16];
+    while (signalPipe[0] >= 0 && ::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
 }  // namespace
 
 void QuitOnTerminationSignals() {
@@ -33,12 +40,14 @@ void QuitOnTerminationSignals() {
     auto* notifier =
         new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
-        char bytes[16];
-        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
-        }
+        DrainSignalPipe();
         requested = true;
         // Not quit(): windows that refuse to close (the error window only hides) would stop it.
-        QCoreApplication::exit(0);
+        // Only loops that run are ended: an exit with none running would end every later loop
+        // at once; a program that runs none yet asks for the request before it enters its loop.
+        if (QThread::currentThread()->loopLevel() > 0) {
+            QCoreApplication::exit(0);
+        }
     });
     struct sigaction action {};
     action.sa_handler = OnSignal;
@@ -54,6 +63,8 @@ bool TerminationRequested() {
 }
 
 void ForgetTerminationRequest() {
+    // A signal not yet seen by the event loop would otherwise end a later loop.
+    DrainSignalPipe();
     requested = false;
     signalled = 0;
 }

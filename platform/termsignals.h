@@ -14,7 +14,8 @@ void QuitOnTerminationSignals();
 // and the program before it enters the loop.
 bool TerminationRequested();
 
-// Clears a request that has been acted on (tests).
+// Clears a request that has been acted on, with a signal still on its way to the event loop
+// (tests).
 void ForgetTerminationRequest();
 
 }  // namespace corvane::platform

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QProcess>
 #include <filesystem>
 
 #include "common/FileHelpers.h"
@@ -13,6 +12,7 @@
 #include "logengine/SegmentRecovery.h"
 #include "logengine/clsCvLogAudio.h"
 #include "platform/filelock.h"
+#include "segmentfixture.h"
 
 namespace corvane {
 namespace {
@@ -274,18 +274,6 @@ TEST_F(SegmentNames, ATornMpegFileKeepsItsWholeFramesAndCountsTheirSamples) {
     EXPECT_LE(onDisk, samples / 1152 * 418);
 }
 
-// The MPEG frames the ffprobe command line finds in a file.
-int FramesByFfprobe(const std::string& path) {
-    QProcess probe;
-    probe.start("/usr/bin/ffprobe",
-                {"-v", "error", "-count_packets", "-select_streams", "a:0", "-show_entries",
-                 "stream=nb_read_packets", "-of", "csv=p=0", QString::fromStdString(path)});
-    if (!probe.waitForFinished(60000) || probe.exitCode() != 0) {
-        return -1;
-    }
-    return probe.readAllStandardOutput().trimmed().toInt();
-}
-
 struct MpegDamage {
     const char* name;
     size_t from;     // the first byte zeroed, counted from the file's start ...
@@ -307,7 +295,7 @@ TEST_P(ADamagedMpegFile, LosesOnlyTheFramesTheDamageHit) {
     const std::string whole = root.file("whole.wav");
     test::WriteFile(whole, left);
     ASSERT_EQ(RecoverSegmentFiles(root.path() + "/none").size(), 0u);
-    const int frames = FramesByFfprobe(whole);
+    const int64_t frames = test::MpegFramesByFfprobe(whole);
     ASSERT_GT(frames, 20);
     // 128 kbit/s at 44100 Hz: frames of 417 or 418 bytes, the eleventh at 10 x 417.96.
     const size_t at = c.fromFrame ? audioAt + 4179 : c.from;
@@ -321,7 +309,7 @@ TEST_P(ADamagedMpegFile, LosesOnlyTheFramesTheDamageHit) {
     EXPECT_EQ(test::Le32At(file, audioAt - 4), left.size() - audioAt);
     EXPECT_EQ(test::Le32At(file, audioAt - 12), (frames - c.framesLost) * 1152u);
     // ffmpeg's parser may pass over one more frame when it finds the stream again after junk.
-    EXPECT_NEAR(FramesByFfprobe(SegmentFile("10CH")), frames - c.framesLost, 1);
+    EXPECT_NEAR(test::MpegFramesByFfprobe(SegmentFile("10CH")), frames - c.framesLost, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
