@@ -11,6 +11,7 @@
 #include "common/ServerSettingsFile.h"
 #include "common/ShellFileOps.h"
 #include "hardware/HardwareSettings.h"
+#include "logengine/SegmentRecovery.h"
 #include "logengine/clsLog.h"
 #include "platform/msgbox.h"
 #include "platform/profile.h"
@@ -94,6 +95,7 @@ void frmHalvard::RemoveLogFiles(clsLog& log, const std::string& folder) {
     if (ownFolder) {
         RemoveIgnoringErrors(folder + "/" + kLogSettingsFileName);
         RemoveIgnoringErrors(folder + "/" + kLogHardwareFile);
+        RemoveIgnoringErrors(folder + "/" + kTemporaryDaysFile);
         // Stays when it still holds other files.
         RemoveIgnoringErrors(folder);
     }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "logengine/SegmentRecovery.h"
 #include "logengine/clsLog.h"
 #include "server/frmLogControl.h"
 #include "tests/server/startuptest.h"
@@ -52,11 +53,13 @@ TEST_F(DeleteLogTest, DeletingAMiddleLogKeepsItsWindowAndLogCount) {
     frmHalvard& main = LoadThree();
     MsgBoxRecorder yes([](const MsgBoxRecord&) { return mb::Yes; });
     WriteFile(logs.file("default.dir"), "");
+    // The record of the day folders a recording used goes with the audio.
+    WriteFile(LogFolder(2) + "/" + kTemporaryDaysFile, "45000\r\n");
     int16_t n = 2;
     EXPECT_TRUE(main.DeleteLog(n));
     EXPECT_EQ(yes.boxes()[1].prompt.rfind("Are you ABSOLUTELY sure", 0), 0u);
-    for (const char* gone : {"/AUDIO", "/DATA", "/Corvane.ini", "/Hardware.ini"}) {
-        EXPECT_FALSE(Exists(LogFolder(2) + gone)) << gone;
+    for (const char* gone : {"AUDIO", "DATA", "Corvane.ini", "Hardware.ini", kTemporaryDaysFile}) {
+        EXPECT_FALSE(Exists(LogFolder(2) + "/" + gone)) << gone;
     }
     EXPECT_TRUE(Exists(LogFolder(1) + "/AUDIO/2024/a.wav"));
     EXPECT_TRUE(Exists(LogFolder(3) + "/DATA/a.INF"));
