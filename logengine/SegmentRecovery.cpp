@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <set>
+#include <string_view>
 
 #include "common/Corvane_API.h"
 #include "common/FileHelpers.h"
 #include "common/TraceLog.h"
+#include "platform/acm.h"
 #include "platform/atomicfile.h"
 #include "platform/clock.h"
 #include "platform/filelock.h"
@@ -31,6 +33,8 @@ namespace corvane {
 namespace {
 
 constexpr const char* kNoteExtension = ".SEG";
+// The note's end after the segment's name when its file begins a run of the encoder.
+constexpr std::string_view kRunStartLine = "\r\nSTARTS RUN\r\n";
 // Enough for the RIFF header, a format block and the fact chunk of any file we write.
 constexpr size_t kHeaderRead = 65536;
 
@@ -102,7 +106,8 @@ bool IsSegmentFileOf(const std::string& name, int32_t day) {
 struct Note {
     bool present = false;
     std::string text;
-    std::string segment;  // empty when the note is missing or refused
+    std::string segment;     // empty when the note is missing or refused
+    bool startsRun = false;  // its file begins a run of the encoder
 };
 
 Note ReadNote(const std::string& notePath, int32_t day) {
@@ -116,7 +121,9 @@ Note ReadNote(const std::string& notePath, int32_t day) {
     const ssize_t n = ::read(fd, bytes, sizeof bytes);
     ::close(fd);
     note.text.assign(bytes, n > 0 ? static_cast<size_t>(n) : 0);
-    note.text = note.text.substr(0, note.text.find_first_of("\r\n"));
+    const size_t end = std::min(note.text.find_first_of("\r\n"), note.text.size());
+    note.startsRun = note.text.compare(end, std::string::npos, kRunStartLine) == 0;
+    note.text.resize(end);
     if (IsSegmentFileOf(note.text, day)) {
         note.segment = note.text;
     }
@@ -444,9 +451,16 @@ enum class Mend {
     Failed,      // a read or write failed
 };
 
+// The encoder's delay that a run's first MPEG file holds before its audio; 0 for other formats.
+uint64_t EncoderDelayOf(const std::vector<uint8_t>& format) {
+    platform::acm::MpegFrameGeometry geometry;
+    return platform::acm::GetMpegFrameGeometry(format, geometry) == 0 ? geometry.encoderDelay : 0;
+}
+
 // Mends the file on `fd` from its own header, else from `logFormat`, the format block the log
-// writes it in (empty when not known).
-Mend MendFile(int fd, const std::vector<uint8_t>& logFormat) {
+// writes it in (empty when not known). `startsRun`: the file begins a run of the encoder, whose
+// delay its samples do not count.
+Mend MendFile(int fd, const std::vector<uint8_t>& logFormat, bool startsRun) {
     std::vector<uint8_t> start(kHeaderRead);
     const ssize_t got = ::pread(fd, start.data(), start.size(), 0);
     struct stat st {};
@@ -483,6 +497,9 @@ Mend MendFile(int fd, const std::vector<uint8_t>& logFormat) {
     const uint64_t whole = WholeAudio(fd, header.format, audioAt, length, samples);
     if (whole == 0) {
         return Mend::Unreadable;  // bytes that make no whole block: kept as they are
+    }
+    if (startsRun) {
+        samples -= std::min(samples, EncoderDelayOf(header.format));
     }
     // Under a header of the log's, whose format nothing in the file confirms, no byte is cut.
     const uint64_t kept =
@@ -575,7 +592,7 @@ bool RecoverFile(const DayScan& scan, const std::string& name, const Note& note)
         return true;
     }
     const std::vector<uint8_t> format = LogFormatOf(scan, note.segment);
-    const Mend mend = MendFile(fd, format);
+    const Mend mend = MendFile(fd, format, note.startsRun);
     if (mend == Mend::NoAudio) {
         RemoveFile(path);
         RemoveSegmentNote(path);
@@ -760,6 +777,21 @@ int WriteSegmentNote(const std::string& recordedFileName, const std::string& aud
         ::unlink(note.c_str());
     }
     return err != 0 ? err : recorded;
+}
+
+int MarkSegmentNoteRunStart(const std::string& recordedFileName) {
+    const std::string note = SegmentNotePath(recordedFileName);
+    const int fd = ::open(note.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    int err = 0;
+    // The mark follows the line ending of the name already there.
+    if (!WriteAll(fd, std::string(kRunStartLine.substr(2))) || ::fdatasync(fd) != 0) {
+        err = errno != 0 ? errno : EIO;
+    }
+    ::close(fd);
+    return err;
 }
 
 void RemoveSegmentNote(const std::string& recordedFileName) {

@@ -16,6 +16,10 @@ std::string SegmentNotePath(const std::string& recordedFileName);
 // folder (<log>/AUDIO/<day>/) also puts its day into the log's record of the day folders that
 // may hold temporary files, so that a start need not read the whole archive.
 int WriteSegmentNote(const std::string& recordedFileName, const std::string& audioFileName);
+// Adds to the note that its file begins a run of the encoder (the file holds the encoder's delay),
+// so that a recovery counts its samples as the writer does. A note that is missing stays missing;
+// a mark that does not reach the disk whole is not read as one. 0 or the errno.
+int MarkSegmentNoteRunStart(const std::string& recordedFileName);
 void RemoveSegmentNote(const std::string& recordedFileName);
 
 // Moves a non-empty file at `path` aside to a name that is no segment name (<stem>.kept<n>.<ext>,

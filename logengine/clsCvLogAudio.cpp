@@ -306,6 +306,7 @@ int32_t clsCvLogAudio::OpenWriteFile(const std::string& path) {
     waitingElsewhere_ = 0.0;
     droppedBytes_ = 0;
     continuesRun_ = false;
+    runStartNoted_ = false;
     mpegFrames_ = {};
     if (platform::wavetag::IsMpeg(wfxWrite_.wFormatTag)) {
         platform::acm::GetMpegFrameGeometry(WriteFormatBlock(), mpegFrames_.geometry);
@@ -832,6 +833,7 @@ int32_t clsCvLogAudio::WriteAudioData(std::span<const uint8_t> audio) {
             return 0;
         }
     }
+    NoteRunStart();
     int32_t written = 0;
     for (size_t at = 0; at < audio.size();) {
         const size_t piece = std::min(audio.size() - at, static_cast<size_t>(pieceLimit_));
@@ -908,6 +910,19 @@ void clsCvLogAudio::ContinueIn(clsCvLogAudio& next) {
     CloseConversionStream(ConvertRecordToWriteAudio);
     CloseConversionStream(CompressWriteAudio);
     next.FixPieceLimit();
+}
+
+void clsCvLogAudio::NoteRunStart() {
+    if (runStartNoted_ || continuesRun_ || mpegFrames_.geometry.encoderDelay == 0) {
+        return;
+    }
+    runStartNoted_ = true;
+    // Without the mark a recovered file counts the delay as audio: worth a trace, not a report.
+    if (const int err = MarkSegmentNoteRunStart(recordedFileName_)) {
+        TraceLog(
+            "Cannot mark the note of " + recordedFileName_ + " (error " + std::to_string(err) + ")",
+            1);
+    }
 }
 
 void clsCvLogAudio::CountMpegFrames(std::span<const uint8_t> bytes) {

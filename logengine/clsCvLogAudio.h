@@ -176,6 +176,9 @@ class clsCvLogAudio {
     void AbandonFile();
     void ReleaseAll();
     uint32_t SampleCount() const;
+    // Tells the note, at the first audio of an MPEG file that begins a run, that its frames hold
+    // the encoder's delay.
+    void NoteRunStart();
     void CountMpegFrames(std::span<const uint8_t> bytes);
     uint32_t MpegSampleCount() const;
     int32_t StreamSourceSize(const platform::WaveFormatEx& source) const;
@@ -245,8 +248,9 @@ class clsCvLogAudio {
         size_t have = 0;  // bytes of a frame header read
     };
     MpegFrameCount mpegFrames_;
-    bool continuesRun_ = false;  // the encoder came from the file before (no delay of its own)
-    uint32_t paddedFrames_ = 0;  // silence that completed the codec's last block
+    bool continuesRun_ = false;   // the encoder came from the file before (no delay of its own)
+    bool runStartNoted_ = false;  // the note says the file begins a run
+    uint32_t paddedFrames_ = 0;   // silence that completed the codec's last block
     clsQVErr error_;
     std::set<std::string> reported_;
 };

@@ -11,6 +11,7 @@
 #include "enginefixture.h"
 #include "logengine/SegmentRecovery.h"
 #include "logengine/clsCvLogAudio.h"
+#include "platform/acm.h"
 #include "platform/filelock.h"
 #include "segmentfixture.h"
 
@@ -268,10 +269,33 @@ TEST_F(SegmentNames, ATornMpegFileKeepsItsWholeFramesAndCountsTheirSamples) {
     EXPECT_EQ(RecoverSegmentFiles(logPath).size(), 1u);
     const test::Bytes file = test::FileBytes(SegmentFile("10CH"));
     EXPECT_EQ(test::Le32At(file, fact + 16), onDisk);
-    const uint32_t samples = test::Le32At(file, fact + 8);
-    EXPECT_EQ(samples % 1152, 0u);
-    EXPECT_GE(onDisk, samples / 1152 * 417);
-    EXPECT_LE(onDisk, samples / 1152 * 418);
+    // The file began its run: its frames hold the encoder's delay, which the count leaves out as
+    // the writer's own count does.
+    platform::acm::MpegFrameGeometry geometry;
+    ASSERT_EQ(platform::acm::GetMpegFrameGeometry(format, geometry), 0);
+    ASSERT_GT(geometry.encoderDelay, 0u);
+    const uint32_t frames = (test::Le32At(file, fact + 8) + geometry.encoderDelay) / 1152;
+    EXPECT_EQ(test::Le32At(file, fact + 8), frames * 1152 - geometry.encoderDelay);
+    EXPECT_GE(onDisk, frames * 417);
+    EXPECT_LE(onDisk, frames * 418);
+    EXPECT_EQ(test::MpegFramesByFfprobe(SegmentFile("10CH")), frames);
+}
+
+TEST_F(SegmentNames, OnlyTheNoteOfAnMpegFileThatBeginsARunSaysSo) {
+    const test::Bytes format = test::CodecFormat(platform::wavetag::MpegLayer3, 2, 44100);
+    clsCvLogAudio first(nullptr);
+    clsCvLogAudio next(nullptr);
+    OpenSegment(first, format, SegmentFile("10CG"));
+    OpenSegment(next, format, SegmentFile("10CH"));
+    first.WriteAudioData(test::Frames(0, 44100, 2));
+    first.ContinueIn(next);
+    next.WriteAudioData(test::Frames(44100, 44100, 2));
+    const std::string day = std::to_string(kDay);
+    EXPECT_EQ(test::ReadFile(SegmentNotePath(first.RecordedFileName())),
+              day + "10CG.WAV\r\nSTARTS RUN\r\n");
+    EXPECT_EQ(test::ReadFile(SegmentNotePath(next.RecordedFileName())), day + "10CH.WAV\r\n");
+    ASSERT_EQ(first.CloseAudioFile(), 0);
+    ASSERT_EQ(next.CloseAudioFile(), 0);
 }
 
 struct MpegDamage {
@@ -307,7 +331,10 @@ TEST_P(ADamagedMpegFile, LosesOnlyTheFramesTheDamageHit) {
     const test::Bytes file = test::FileBytes(SegmentFile("10CH"));
     EXPECT_EQ(file.size(), left.size() + (left.size() - audioAt) % 2);  // nothing cut, a pad byte
     EXPECT_EQ(test::Le32At(file, audioAt - 4), left.size() - audioAt);
-    EXPECT_EQ(test::Le32At(file, audioAt - 12), (frames - c.framesLost) * 1152u);
+    platform::acm::MpegFrameGeometry geometry;  // the file began its run: less the delay
+    ASSERT_EQ(platform::acm::GetMpegFrameGeometry(format, geometry), 0);
+    EXPECT_EQ(test::Le32At(file, audioAt - 12),
+              (frames - c.framesLost) * 1152u - geometry.encoderDelay);
     // ffmpeg's parser may pass over one more frame when it finds the stream again after junk.
     EXPECT_NEAR(test::MpegFramesByFfprobe(SegmentFile("10CH")), frames - c.framesLost, 1);
 }
