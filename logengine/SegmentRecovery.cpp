@@ -277,44 +277,6 @@ uint32_t SampleCountOf(const std::vector<uint8_t>& format, uint64_t bytes) {
     return static_cast<uint32_t>(std::clamp(count, 0.0, 4294967295.0));
 }
 
-// One MPEG audio frame: its length with its header, and the samples it holds.
-struct MpegFrame {
-    uint32_t bytes = 0;
-    uint32_t samples = 0;
-};
-
-// The frame whose 4-byte header is at `h`; 0 bytes when it is no frame header.
-MpegFrame MpegFrameAt(const uint8_t* h) {
-    const int version = (h[1] >> 3) & 3;      // 0: 2.5, 1: reserved, 2: 2, 3: 1
-    const int layer = 4 - ((h[1] >> 1) & 3);  // 4 is reserved
-    const int bitrateIndex = h[2] >> 4;
-    const int rateIndex = (h[2] >> 2) & 3;
-    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0 || version == 1 || layer == 4 || bitrateIndex == 0 ||
-        bitrateIndex == 15 || rateIndex == 3) {
-        return {};
-    }
-    // Kilobits per second by MPEG-1 or not, layer and index.
-    static constexpr uint16_t kKbps[2][3][15] = {
-        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
-        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
-    static constexpr uint32_t kRates[3] = {44100, 48000, 32000};
-    const bool mpeg1 = version == 3;
-    const uint32_t rate = kRates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
-    const uint32_t bitrate = kKbps[mpeg1 ? 0 : 1][layer - 1][bitrateIndex] * 1000u;
-    const uint32_t padding = (h[2] >> 1) & 1;
-    if (layer == 1) {
-        return {(12 * bitrate / rate + padding) * 4, 384};
-    }
-    if (layer == 2 || mpeg1) {
-        return {144 * bitrate / rate + padding, 1152};
-    }
-    return {72 * bitrate / rate + padding, 576};
-}
-
 // The bytes of a file from an offset on, read a window at a time.
 class FileWindow {
   public:
@@ -349,8 +311,8 @@ class FileWindow {
 
 // A whole frame among the `held` bytes, and what kind of frame it is.
 struct WholeFrame {
-    MpegFrame frame;    // 0 bytes when there is no whole frame
-    uint32_t kind = 0;  // version, layer, rate and channel mode bits of its header
+    platform::acm::MpegFrame frame;  // 0 bytes when there is no whole frame
+    uint32_t kind = 0;               // version, layer, rate and channel mode bits of its header
 };
 
 WholeFrame WholeFrameAt(FileWindow& bytes, uint64_t at, uint64_t held) {
@@ -358,7 +320,7 @@ WholeFrame WholeFrameAt(FileWindow& bytes, uint64_t at, uint64_t held) {
     if (!bytes.Read4(at, h)) {
         return {};
     }
-    const MpegFrame frame = MpegFrameAt(h);
+    const platform::acm::MpegFrame frame = platform::acm::MpegFrameOfHeader(h);
     if (frame.bytes < 4 || at + frame.bytes > held) {
         return {};
     }

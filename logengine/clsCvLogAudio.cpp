@@ -942,18 +942,16 @@ void clsCvLogAudio::CountMpegFrames(std::span<const uint8_t> bytes) {
         if (c.have < c.header.size()) {
             continue;
         }
-        if (c.header[0] != 0xFF || (c.header[1] & 0xE0) != 0xE0) {
+        const platform::acm::MpegFrame frame = platform::acm::MpegFrameOfHeader(c.header.data());
+        if (frame.bytes < c.header.size()) {
             // No frame begins here: the next byte may begin one.
-            c.header = {c.header[1], c.header[2], 0};
-            c.have = 2;
+            c.header = {c.header[1], c.header[2], c.header[3], 0};
+            c.have = c.header.size() - 1;
             continue;
         }
         c.have = 0;
         ++c.frames;
-        // Our encoder keeps its bit rate: a frame is its nominal length and the padding byte its
-        // header tells.
-        const uint32_t length = c.geometry.frameBytes + ((c.header[2] >> 1) & 1u);
-        c.toCome = length > c.header.size() ? length - c.header.size() : 0;
+        c.toCome = frame.bytes - c.header.size();
     }
 }
 

@@ -244,7 +244,7 @@ class clsCvLogAudio {
         platform::acm::MpegFrameGeometry geometry;  // no samples per frame: not MPEG
         uint64_t frames = 0;
         uint64_t toCome = 0;  // bytes of the frame begun that are still to come
-        std::array<uint8_t, 3> header{};
+        std::array<uint8_t, 4> header{};
         size_t have = 0;  // bytes of a frame header read
     };
     MpegFrameCount mpegFrames_;

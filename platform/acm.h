@@ -47,6 +47,17 @@ struct MpegFrameGeometry {
 // 0 and the geometry for an MPEG format block; 512 for any other format, 11 for no format.
 int32_t GetMpegFrameGeometry(std::span<const uint8_t> block, MpegFrameGeometry& geometry);
 
+// One MPEG audio frame as its header tells: its bytes, header and padding byte included, and the
+// samples it holds.
+struct MpegFrame {
+    uint32_t bytes = 0;
+    uint32_t samples = 0;
+};
+
+// The frame whose 4-byte header is at `h`; 0 bytes when no frame header is there (no sync, or a
+// reserved or free-format field).
+MpegFrame MpegFrameOfHeader(const uint8_t* h);
+
 struct FormatTagDetails {
     uint16_t tag = 0;
     uint32_t cbFormatSize = 0;  // the largest format block of the tag

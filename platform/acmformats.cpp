@@ -430,6 +430,37 @@ int32_t SuggestFormat(uint16_t tag, uint16_t channels, uint32_t rate, std::vecto
     return rc;
 }
 
+MpegFrame MpegFrameOfHeader(const uint8_t* h) {
+    const int version = (h[1] >> 3) & 3;      // 0: 2.5, 1: reserved, 2: 2, 3: 1
+    const int layer = 4 - ((h[1] >> 1) & 3);  // 4 is reserved
+    const int bitrateIndex = h[2] >> 4;
+    const int rateIndex = (h[2] >> 2) & 3;
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0 || version == 1 || layer == 4 || bitrateIndex == 0 ||
+        bitrateIndex == 15 || rateIndex == 3) {
+        return {};
+    }
+    // Kilobits per second by MPEG-1 or not, layer and index.
+    static constexpr uint16_t kKbps[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static constexpr uint32_t kRates[3] = {44100, 48000, 32000};
+    const bool mpeg1 = version == 3;
+    const uint32_t rate = kRates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    const uint32_t bitrate = kKbps[mpeg1 ? 0 : 1][layer - 1][bitrateIndex] * 1000u;
+    const uint32_t padding = (h[2] >> 1) & 1;
+    if (layer == 1) {
+        return {(12 * bitrate / rate + padding) * 4, 384};
+    }
+    if (layer == 2 || mpeg1) {
+        return {144 * bitrate / rate + padding, 1152};
+    }
+    return {72 * bitrate / rate + padding, 576};
+}
+
 int32_t GetMpegFrameGeometry(std::span<const uint8_t> block, MpegFrameGeometry& geometry) {
     detail::ParsedFormat f;
     if (const int32_t rc = detail::ParseFormat(block, f)) {
