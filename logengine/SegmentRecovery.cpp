@@ -52,6 +52,21 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// Writes the bytes to the note at `path`, opened with `flags` besides writing (never through a
+// link), on the disk before it returns; 0 or the errno.
+int WriteNoteBytes(const std::string& path, int flags, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | flags, 0644);
+    if (fd < 0) {
+        return errno;
+    }
+    int err = 0;
+    if (!WriteAll(fd, bytes) || ::fdatasync(fd) != 0) {
+        err = errno != 0 ? errno : EIO;
+    }
+    ::close(fd);
+    return err;
+}
+
 int MakeFolderOf(const std::string& path) {
     const std::string folder = GetFolderFromPath(path);
     int32_t number = 0;
@@ -71,6 +86,15 @@ bool IsOwnTemporaryName(const std::string& name) {
     return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
                        name.begin() + static_cast<std::ptrdiff_t>(prefix.size() + 4),
                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// The temporary file whose note has this name ("<temp>.SEG"); empty for any other name.
+std::string TemporaryFileOfNote(const std::string& name) {
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, kNoteExtension) != 0) {
+        return {};
+    }
+    std::string temp = name.substr(0, name.size() - 4) + ".WAV";
+    return IsOwnTemporaryName(temp) ? temp : std::string();
 }
 
 // The day of a day folder's name, the digits of a day serial; -1 for any other name.
@@ -603,20 +627,14 @@ bool RecoverDayFolder(const DayScan& scan) {
     bool stays = false;
     std::set<std::string> noted;
     for (const platform::FolderEntry& entry : entries) {
-        const std::string& name = entry.name;
-        if (entry.kind != platform::EntryKind::File || name.size() <= 4 ||
-            name.compare(name.size() - 4, 4, kNoteExtension) != 0) {
-            continue;
-        }
         // Only a note of a temporary file of ours: "<segment>.SEG" names no file to rename.
-        const std::string temp = name.substr(0, name.size() - 4) + ".WAV";
-        if (!IsOwnTemporaryName(temp)) {
+        const std::string temp = TemporaryFileOfNote(entry.name);
+        if (entry.kind != platform::EntryKind::File || temp.empty()) {
             continue;
         }
         noted.insert(temp);
-        stays =
-            RecoverFile(scan, temp, ReadNote(platform::JoinPath(scan.folder, name), scan.day)) ||
-            stays;
+        const Note note = ReadNote(platform::JoinPath(scan.folder, entry.name), scan.day);
+        stays = RecoverFile(scan, temp, note) || stays;
     }
     for (const platform::FolderEntry& entry : entries) {
         if (noted.count(entry.name) == 0 && IsOwnTemporaryName(entry.name)) {
@@ -685,10 +703,7 @@ bool HoldsTemporaryFiles(const std::string& folder) {
         return err != ENOENT;
     }
     return std::any_of(entries.begin(), entries.end(), [](const platform::FolderEntry& e) {
-        const std::string& n = e.name;
-        return IsOwnTemporaryName(n) ||
-               (n.size() > 4 && n.compare(n.size() - 4, 4, kNoteExtension) == 0 &&
-                IsOwnTemporaryName(n.substr(0, n.size() - 4) + ".WAV"));
+        return IsOwnTemporaryName(e.name) || !TemporaryFileOfNote(e.name).empty();
     });
 }
 
@@ -725,16 +740,8 @@ std::string SegmentNotePath(const std::string& recordedFileName) {
 int WriteSegmentNote(const std::string& recordedFileName, const std::string& audioFileName) {
     const int recorded = RememberDayFolder(recordedFileName);
     const std::string note = SegmentNotePath(recordedFileName);
-    const int fd =
-        ::open(note.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return errno;
-    }
-    int err = 0;
-    if (!WriteAll(fd, GetFileNameFromPath(audioFileName) + "\r\n") || ::fdatasync(fd) != 0) {
-        err = errno != 0 ? errno : EIO;
-    }
-    ::close(fd);
+    const int err =
+        WriteNoteBytes(note, O_CREAT | O_TRUNC, GetFileNameFromPath(audioFileName) + "\r\n");
     if (err != 0) {
         ::unlink(note.c_str());
     }
@@ -742,18 +749,9 @@ int WriteSegmentNote(const std::string& recordedFileName, const std::string& aud
 }
 
 int MarkSegmentNoteRunStart(const std::string& recordedFileName) {
-    const std::string note = SegmentNotePath(recordedFileName);
-    const int fd = ::open(note.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
-    }
-    int err = 0;
     // The mark follows the line ending of the name already there.
-    if (!WriteAll(fd, std::string(kRunStartLine.substr(2))) || ::fdatasync(fd) != 0) {
-        err = errno != 0 ? errno : EIO;
-    }
-    ::close(fd);
-    return err;
+    return WriteNoteBytes(SegmentNotePath(recordedFileName), O_APPEND,
+                          std::string(kRunStartLine.substr(2)));
 }
 
 void RemoveSegmentNote(const std::string& recordedFileName) {
