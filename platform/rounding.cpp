@@ -33,13 +33,22 @@ double RoundHalfEven(double value, int digits) {
 
 namespace {
 template <typename T>
-T CheckedRound(double value, const char* source) {
+std::optional<T> FittingRound(double value) {
     const double rounded = RoundHalfEven(value);
     if (!std::isfinite(rounded) || rounded < std::numeric_limits<T>::min() ||
         rounded > std::numeric_limits<T>::max()) {
-        RaiseError(vberr::Overflow, source);
+        return std::nullopt;
     }
     return static_cast<T>(rounded);
+}
+
+template <typename T>
+T CheckedRound(double value, const char* source) {
+    const std::optional<T> fitting = FittingRound<T>(value);
+    if (!fitting) {
+        RaiseError(vberr::Overflow, source);
+    }
+    return *fitting;
 }
 }  // namespace
 
@@ -48,6 +57,13 @@ int16_t CInt(double value) {
 }
 int32_t CLng(double value) {
     return CheckedRound<int32_t>(value, "CLng");
+}
+
+std::optional<int16_t> FittingInt16(double value) {
+    return FittingRound<int16_t>(value);
+}
+std::optional<int32_t> FittingInt32(double value) {
+    return FittingRound<int32_t>(value);
 }
 
 }  // namespace corvane

@@ -3,10 +3,9 @@
 
 #include <unistd.h>
 
-#include <filesystem>
-
 #include "common/DirectoryFile.h"
 #include "common/FileHelpers.h"
+#include "common/LogFolders.h"
 #include "common/ShellFileOps.h"
 #include "common/TraceLog.h"
 #include "logengine/clsStream.h"
@@ -23,52 +22,9 @@ namespace {
 constexpr const char* kLogSettingsFile = "Corvane.ini";
 constexpr const char* kDirectoryFile = "default.dir";
 
-// The folder without trailing separators, lexically normalised; "" when it is not an absolute
-// path below the root.
-std::string UsableFolder(const std::string& folder) {
-    if (folder.empty() || folder.front() != '/') {
-        return {};
-    }
-    std::string normal = std::filesystem::path(folder).lexically_normal().string();
-    while (normal.size() > 1 && normal.back() == '/') {
-        normal.pop_back();
-    }
-    return normal == "/" ? std::string() : normal;
-}
-
-// True when `inner` is `outer` or lies below it.
-bool LiesWithin(const std::string& inner, const std::string& outer) {
-    return inner == outer ||
-           (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
-            inner[outer.size()] == '/');
-}
-
 constexpr const char* kActiveLogMessage = "There is already an active log in this directory!";
 // How deep below the new folder the folders of recording logs are looked for.
 constexpr int kLogSearchDepth = 3;
-
-// The folder as the file system resolves it (links followed), for comparing two spellings.
-std::string ResolvedFolder(const std::string& folder) {
-    std::error_code ec;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, ec);
-    return ec ? folder : UsableFolder(resolved.string());
-}
-
-// True when either folder is the other or lies within it.
-bool Overlap(const std::string& a, const std::string& b) {
-    return !a.empty() && !b.empty() && (LiesWithin(a, b) || LiesWithin(b, a));
-}
-
-bool OverlapsAnotherLog(const std::string& target, const std::vector<std::string>& others) {
-    const std::string resolvedTarget = ResolvedFolder(target);
-    for (const std::string& other : others) {
-        const std::string folder = UsableFolder(other);
-        if (Overlap(target, folder) || Overlap(resolvedTarget, ResolvedFolder(folder))) {
-            return true;
-        }
-    }
-    return false;
-}
 
 bool HoldsLogSettingsFile(const std::string& folder) {
     std::vector<platform::FolderEntry> entries;
@@ -225,13 +181,14 @@ void HandleLogPathChange(QWidget* window, clsStream& stream, const std::string& 
     if (!source.empty() && target == source) {
         return;  // the same folder, spelled differently: nothing to hand over
     }
-    if (!source.empty() && (LiesWithin(target, source) || LiesWithin(source, target))) {
+    if (!source.empty() && (FolderLiesWithin(target, source) || FolderLiesWithin(source, target))) {
         MsgBox("The new log folder may not lie inside the log's current folder, nor hold it: " +
                    newFolder,
                mb::Exclamation | mb::OKOnly);
         return;
     }
-    if (OverlapsAnotherLog(target, otherLogFolders) || HoldsRecordingLog(target, kLogSearchDepth)) {
+    if (OverlappingFolder(target, otherLogFolders) >= 0 ||
+        HoldsRecordingLog(target, kLogSearchDepth)) {
         MsgBox(kActiveLogMessage, mb::Exclamation | mb::OKOnly);
         return;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/FileHelpers.h"
+#include "common/LogFolders.h"
 #include "common/TraceLog.h"
 #include "platform/appinfo.h"
 #include "platform/clock.h"
@@ -47,6 +48,35 @@ TEST(PathHelpers, SplitAtEitherSeparator) {
     EXPECT_EQ(RemoveExtension("/x.y/name"), "/x.y/name");
     EXPECT_EQ(RemoveExtension("a.b.c"), "a.b");
     EXPECT_EQ(RemoveExtension("/d/f."), "/d/f");
+}
+
+TEST(LogFolders, SameInsideAndAroundOverlapSiblingsDoNot) {
+    TempDir dir;
+    const std::string base = dir.path();
+    fs::create_directories(base + "/log1/DATA/log3");
+    fs::create_directories(base + "/log10");
+    fs::create_symlink(base + "/log1", base + "/alias");
+    struct Case {
+        std::string a;
+        std::string b;
+        bool overlap;
+    };
+    const Case cases[] = {
+        {base + "/log1", base + "/log1/", true},
+        {base + "/log1", base + "/x/../log1", true},
+        {base + "/log1/DATA/log3", base + "/log1", true},
+        {base + "/log1", base + "/log1/DATA/log3", true},
+        {base + "/alias", base + "/log1/DATA", true},
+        {base + "/log1", base + "/log10", false},
+        {base + "/log1", "relative/log1", false},
+        {"/", base + "/log1", false},
+        {"", base + "/log1", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FoldersOverlap(c.a, c.b), c.overlap) << c.a << " / " << c.b;
+    }
+    EXPECT_EQ(OverlappingFolder(base + "/log1/DATA", {base + "/log10", base + "/alias"}), 1);
+    EXPECT_EQ(OverlappingFolder(base + "/log2", {base + "/log10", base + "/log1"}), -1);
 }
 
 TEST(Probes, FilesFoldersAndMissingPaths) {

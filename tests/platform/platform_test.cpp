@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 
 #include "platform/clock.h"
 #include "platform/cp1252.h"
@@ -38,6 +41,19 @@ TEST(Rounding, ConversionsRaiseOverflowOutOfRange) {
         EXPECT_EQ(e.Description, "Overflow");
     }
     EXPECT_THROW(CLng(2147483648.0), VBError);
+}
+
+TEST(Rounding, FittingConversionsGiveNothingForWhatDoesNotFit) {
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(FittingInt16(32767.4), std::optional<int16_t>(32767));
+    EXPECT_EQ(FittingInt16(-32768.5), std::optional<int16_t>(-32768));
+    EXPECT_EQ(FittingInt32(2.5), std::optional<int32_t>(2));
+    for (double value : {32767.5, 1e10, inf, -inf, std::nan("")}) {
+        EXPECT_FALSE(FittingInt16(value)) << value;
+    }
+    for (double value : {2147483647.5, -2147483649.0, 1e308, inf, std::nan("")}) {
+        EXPECT_FALSE(FittingInt32(value)) << value;
+    }
 }
 
 TEST(Cp1252, RoundTripsEveryDefinedByte) {

@@ -1,0 +1,59 @@
+// Comparing log folders.
+#include "common/LogFolders.h"
+
+#include <filesystem>
+
+namespace corvane {
+
+namespace {
+
+// The folder as the file system resolves it (links followed), for comparing two spellings.
+std::string ResolvedFolder(const std::string& folder) {
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, ec);
+    return ec ? folder : UsableFolder(resolved.string());
+}
+
+bool LexicallyOverlap(const std::string& a, const std::string& b) {
+    return !a.empty() && !b.empty() && (FolderLiesWithin(a, b) || FolderLiesWithin(b, a));
+}
+
+}  // namespace
+
+std::string UsableFolder(const std::string& folder) {
+    if (folder.empty() || folder.front() != '/') {
+        return {};
+    }
+    std::string normal = std::filesystem::path(folder).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/') {
+        normal.pop_back();
+    }
+    return normal == "/" ? std::string() : normal;
+}
+
+bool FolderLiesWithin(const std::string& inner, const std::string& outer) {
+    return inner == outer ||
+           (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+            inner[outer.size()] == '/');
+}
+
+bool FoldersOverlap(const std::string& a, const std::string& b) {
+    const std::string first = UsableFolder(a);
+    const std::string second = UsableFolder(b);
+    if (first.empty() || second.empty()) {
+        return false;
+    }
+    return LexicallyOverlap(first, second) ||
+           LexicallyOverlap(ResolvedFolder(first), ResolvedFolder(second));
+}
+
+int OverlappingFolder(const std::string& folder, const std::vector<std::string>& others) {
+    for (size_t i = 0; i < others.size(); ++i) {
+        if (FoldersOverlap(folder, others[i])) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+}  // namespace corvane

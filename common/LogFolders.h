@@ -1,0 +1,23 @@
+// Comparing log folders: one log's folder may not be another's, lie inside it or hold it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// The folder without trailing separators, lexically normalised; "" when it is not an absolute
+// path below the root.
+std::string UsableFolder(const std::string& folder);
+
+// True when `inner` is `outer` or lies below it (both as UsableFolder gives them).
+bool FolderLiesWithin(const std::string& inner, const std::string& outer);
+
+// True when either folder is the other or lies within it, compared as spelled and as the file
+// system resolves them (links followed). Folders that are no usable folder overlap nothing.
+bool FoldersOverlap(const std::string& a, const std::string& b);
+
+// The index in `others` of the first folder that overlaps `folder`; -1 when none does.
+int OverlappingFolder(const std::string& folder, const std::vector<std::string>& others);
+
+}  // namespace corvane
