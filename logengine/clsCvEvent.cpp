@@ -51,10 +51,14 @@ int16_t clsCvEvent::SegmentsPerHour() {
     return n;
 }
 
-std::string clsCvEvent::SegmentFilePath(const std::string& logPath) const {
+std::string SegmentFilePathOf(const std::string& logPath, const clsLogInfo& segment) {
     const std::string day =
-        platform::JoinPath(platform::JoinPath(logPath, "AUDIO"), std::to_string(logInf_.DaySerial));
-    return platform::JoinPath(day, LogInfoToBaseName(logInf_, false) + ".WAV");
+        platform::JoinPath(platform::JoinPath(logPath, "AUDIO"), std::to_string(segment.DaySerial));
+    return platform::JoinPath(day, LogInfoToBaseName(segment, false) + ".WAV");
+}
+
+std::string clsCvEvent::SegmentFilePath(const std::string& logPath) const {
+    return SegmentFilePathOf(logPath, logInf_);
 }
 
 void clsCvEvent::GetNextEvent(const clsDate& segDate) {
@@ -68,7 +72,9 @@ bool clsCvEvent::HasPassedBy(const clsDate& now) {
 
 void clsCvEvent::GetEventHolding(const clsDate& now, const clsLogInfo& runningOn) {
     const SegmentTiming timing = SegmentHolding(now, SegmentsPerHour());
+    const bool prepared = Prepared;
     TakeSegment(timing, !IsSameLogHour(timing.position, runningOn));
+    Prepared = prepared;
 }
 
 void clsCvEvent::TakeSegment(const SegmentTiming& timing, bool firstOfItsHour) {

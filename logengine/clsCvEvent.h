@@ -48,6 +48,9 @@ class clsCvEventEvents {
     virtual void ActionFileWritten() {}
 };
 
+// A segment's WAV path: <log>/AUDIO/<day>/<base name>.WAV.
+std::string SegmentFilePathOf(const std::string& logPath, const clsLogInfo& segment);
+
 class clsCvEvent : private clsCvLogAudioEvents {
   public:
     explicit clsCvEvent(clsCvEventEvents* events = nullptr);
@@ -92,6 +95,7 @@ class clsCvEvent : private clsCvLogAudioEvents {
     // The segment has ended by `now`: a later one holds it.
     bool HasPassedBy(const clsDate& now);
     // Computes this event as the segment that holds `now`, following the file of `runningOn`.
+    // A file already prepared stays this event's file (Prepared is unchanged).
     void GetEventHolding(const clsDate& now, const clsLogInfo& runningOn);
     // Opens the segment's WAV file; on success Prepared is set and EventPrepared raised.
     void PrepareEvent();

@@ -40,6 +40,7 @@ const std::string kOpenWrite = "clsCvLogAudio.OpenWriteFile";
 const std::string kOpenRead = "clsCvLogAudio.OpenReadFile";
 const std::string kWriteData = "clsCvLogAudio.WriteAudioData";
 const std::string kClose = "clsCvLogAudio.CloseAudioFile";
+const std::string kRename = "clsCvLogAudio.NameForSegment";
 const std::string kNoWaveInfo = "Failed to Get Wave information";
 // Audio a log keeps in memory while the disk takes nothing.
 constexpr double kWaitBoundSecs = 60.0;
@@ -255,6 +256,52 @@ int32_t clsCvLogAudio::KeepExistingFile(const std::string& path, const std::stri
     return err == EEXIST ? vberr::FileAlreadyExists : ErrnoToVbError(err);
 }
 
+void clsCvLogAudio::WriteNote(const std::string& source) {
+    // Names the segment, should the program end before the file gets its name.
+    if (const int err = WriteSegmentNote(recordedFileName_, audioFileName_)) {
+        // Reported once for the folder, not for every segment.
+        Report(ErrnoToVbError(err), source,
+               std::string("Cannot write the segment notes in:") + kCrLf +
+                   GetFolderFromPath(recordedFileName_));
+    }
+}
+
+int32_t clsCvLogAudio::NameForSegment(const std::string& path) {
+    if (mode_ != Mode::Writing || path == audioFileName_) {
+        return 0;
+    }
+    const std::string folder = GetFolderFromPath(path);
+    if (folder != GetFolderFromPath(recordedFileName_)) {
+        if (const int32_t rc = MoveTemporaryFile(folder)) {
+            return rc;
+        }
+    }
+    audioFileName_ = path;
+    WriteNote(kRename);
+    return 0;
+}
+
+int32_t clsCvLogAudio::MoveTemporaryFile(const std::string& folder) {
+    // A note names a segment file of its own day folder, so the file moves to its segment's day.
+    const std::string moved = MakeTempFileName(folder, "WAV");
+    if (moved.empty()) {
+        Report(2, kRename, std::string("Failed to Open file:") + kCrLf + folder);
+        return kNoMultimediaFile;
+    }
+    // The file takes the place of the name reserved for it in one step.
+    if (::rename(recordedFileName_.c_str(), moved.c_str()) != 0) {
+        const int32_t number = ErrnoToVbError(errno);
+        ::unlink(moved.c_str());
+        Report(number, kRename,
+               std::string("Cannot rename the temporary file:") + kCrLf + recordedFileName_ +
+                   kCrLf + "to:" + kCrLf + moved);
+        return number;
+    }
+    RemoveSegmentNote(recordedFileName_);
+    recordedFileName_ = moved;
+    return 0;
+}
+
 int32_t clsCvLogAudio::OpenWriteFile(const std::string& path) {
     audioFileName_ = path;
     recordedFileName_.clear();
@@ -290,13 +337,7 @@ int32_t clsCvLogAudio::OpenWriteFile(const std::string& path) {
     if (platform::LockFileExclusive(file_->fd()) != 0) {
         TraceLog("OpenWriteFile: no advisory lock on " + recordedFileName_, 1);
     }
-    // Names the segment, should the program end before the file gets its name.
-    if (const int err = WriteSegmentNote(recordedFileName_, audioFileName_)) {
-        // Reported once for the folder, not for every segment.
-        Report(ErrnoToVbError(err), kOpenWrite,
-               std::string("Cannot write the segment notes in:") + kCrLf +
-                   GetFolderFromPath(recordedFileName_));
-    }
+    WriteNote(kOpenWrite);
     handle_ = file_->fd() + 1;
     mode_ = Mode::Writing;
     dataSize_ = 0;

@@ -87,6 +87,11 @@ class clsCvLogAudio {
     // NonFatalError). Reading a missing or empty file opens nothing and gives 0.
     int32_t OpenAudioFile(const std::string& path, int32_t mode);
 
+    // Before its first audio, the file being written takes the name of another segment: the WAV
+    // path it gets at its close and its note; a path in another folder moves the temporary file
+    // there. 0, or the failing code (reported) with the file's name unchanged.
+    int32_t NameForSegment(const std::string& path);
+
     // Converts one hand-over from the record format to the write format and buffers it; the
     // buffer goes to disk in pieces of at least the flush threshold. Returns the bytes written to
     // disk in this call (0 when nothing was), or the code of a failed state query.
@@ -155,6 +160,8 @@ class clsCvLogAudio {
     void FreeBuffers();
 
     int32_t QueryState();
+    void WriteNote(const std::string& source);
+    int32_t MoveTemporaryFile(const std::string& folder);
     int32_t KeepExistingFile(const std::string& path, const std::string& source);
     int32_t ConvertPiece(std::span<const uint8_t> piece);
     int32_t BufferConverted(const uint8_t* data, int32_t n, int32_t& written);

@@ -304,6 +304,10 @@ class clsLog {
     NoModalBoxScope NoBoxes();
     // True when it opened the next segment's file.
     bool PrepareNextEvent(const clsDate& now);
+    // At a switch: when the clock has passed the segment that becomes current, its file takes the
+    // name of the segment that holds `now`.
+    void NameCurrentForTheClock(const clsDate& now);
+    void MakeDayFolderOf(const std::string& segmentPath);
     void CreateTomorrowsFolder(const clsDate& now);
     void ResetSilenceState();
     // Silence detection and system events (clsLogSilence.cpp).

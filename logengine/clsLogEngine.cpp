@@ -290,6 +290,8 @@ void clsLog::StartNextEvent() {
     // A failing close, marks file or server log must not stop the switching: the next segment is
     // always computed, and the first failure is reported once the switch is complete.
     FirstFailure failure;
+    const clsDate now = MorvelFunc::dtNow();
+    failure.Run([&] { NameCurrentForTheClock(now); });
     TraceLog("Close Previous Event", -1);
     // The codec and resampler go on in the new file, so the two files join sample for sample.
     failure.Run(
@@ -319,7 +321,6 @@ void clsLog::StartNextEvent() {
              -1);
     // After a switch held back for long (a next file that could not be opened for minutes) the
     // next segment follows the clock instead of segments that have passed already.
-    const clsDate now = MorvelFunc::dtNow();
     failure.Run([&] { NextRecordEvent().GetNextEvent(now.IsAtLeast(start) ? now : start); });
     NextRecordEvent().Prepared = false;
     NextRecordEvent().Enabled = true;
@@ -458,14 +459,42 @@ bool clsLog::PrepareNextEvent(const clsDate& now) {
         next.GetEventHolding(now, CurrentRecordEvent().LogInf());
     }
     next.AudioFile().setdBufLenSecs(seconds);
+    MakeDayFolderOf(next.SegmentFilePath(stream_->logPath()));
+    next.PrepareEvent();
+    return next.Prepared;
+}
+
+void clsLog::NameCurrentForTheClock(const clsDate& now) {
+    clsCvEvent& current = CurrentRecordEvent();
+    if (!current.HasPassedBy(now)) {
+        return;
+    }
+    // The clock jumped past the segment prepared (a clock change, a step of the clock): its file,
+    // which holds no audio yet, records the segment of the clock, as a file made late would.
+    const std::string path =
+        SegmentFilePathOf(stream_->logPath(), SegmentHolding(now, numSegsPerHour_).position);
+    const std::string prepared = current.AudioFile().AudioFileName();
+    if (SegmentWriteFormatOf(GetFileNameFromPath(path)) !=
+        SegmentWriteFormatOf(GetFileNameFromPath(prepared))) {
+        // The file's header is in the format of its own segment: it keeps that segment.
+        TraceLog("The segment of the clock is written in another format: " + prepared +
+                     " keeps its name",
+                 1);
+        return;
+    }
+    MakeDayFolderOf(path);
+    if (current.AudioFile().NameForSegment(path) == 0) {
+        current.GetEventHolding(now, PreviousRecordEvent().LogInf());
+    }
+}
+
+void clsLog::MakeDayFolderOf(const std::string& segmentPath) {
     // A day folder that could not be made before midnight is made now, so that a passing
     // failure does not keep the log in one segment for good.
-    const std::string dayFolder = GetFolderFromPath(next.SegmentFilePath(stream_->logPath()));
+    const std::string dayFolder = GetFolderFromPath(segmentPath);
     if (!PathExists(dayFolder)) {
         CreateFullPath(dayFolder, true);
     }
-    next.PrepareEvent();
-    return next.Prepared;
 }
 
 void clsLog::CreateTomorrowsFolder(const clsDate& now) {

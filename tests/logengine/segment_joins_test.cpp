@@ -1,17 +1,22 @@
 // A log's segments laid end to end are what was captured: a tone recorded through several segment
 // switches in each codec, every file decoded on its own by an independent decoder (libsndfile,
 // the ffmpeg command line for MPEG Layer-3), joined and compared with the tone; and what a full
-// disk holds back reaches its own file across a switch.
+// disk holds back reaches its own file across a switch; and the names the files get when the
+// clock jumps.
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <cmath>
 #include <filesystem>
 
+#include "common/FileHelpers.h"
 #include "enginefixture.h"
+#include "logengine/ActionFile.h"
+#include "logengine/SegmentRecovery.h"
 #include "logengine/clsCvEvent.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/fulldisk.h"
+#include "tests/support/scoped_env.h"
 
 namespace corvane {
 namespace {
@@ -560,6 +565,189 @@ TEST_F(LogThroughFaults, AFileThatCouldNotBeMadeInItsSegmentIsMadeForTheSegmentO
     EXPECT_EQ(Samples("11AB"), Ramp(FrameAt(DayTime(11, 0, 34)), FrameAt(DayTime(11, 1, 2))));
     EXPECT_EQ(Samples("11AC"), Ramp(FrameAt(DayTime(11, 1, 2)), FrameAt(DayTime(11, 1, 12))));
 }
+
+// A run of the realtime clock read in a zone, with one step of the clock: what each file is named.
+struct ClockJumpCase {
+    const char* name;
+    const char* zone;
+    platform::CivilDate date;  // the day the run starts, in UTC and in the zone
+    double from;               // UTC seconds of that day
+    double stepAt;             // the UTC second at which the clock steps
+    double step;               // seconds the clock steps forward (0: none)
+    double until;              // UTC seconds of that day
+    int16_t segmentsPerHour;
+    int16_t archivedHour;  // an hour recorded in the (mono) archive format from its start, or -1
+    // "<day>/<hour and letters>" of every file under AUDIO, and "<day>/<hour>" of every hour's
+    // action file, the day counted from the run's first.
+    std::vector<std::string> files;
+    std::vector<std::string> hours;
+};
+
+void PrintTo(const ClockJumpCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ClockJumps : public test::EngineFixture, public testing::WithParamInterface<ClockJumpCase> {
+  protected:
+    int32_t firstDay = 0;
+
+    void Run(const ClockJumpCase& c) {
+        test::ScopedEnv zone("TZ", std::string(c.zone));
+        firstDay = platform::DaySerialFromCivil(c.date.year, c.date.month, c.date.day);
+        const int64_t midnight = (firstDay - int64_t{25569}) * 86400;  // 25569: 1 January 1970
+        double offset = 0.0;
+        const auto setClock = [&](double t) {
+            const platform::ClockReading r =
+                platform::LocalClockReading(midnight + static_cast<int64_t>(t + offset), 0);
+            clock.Set(r.day, r.seconds);
+        };
+        setClock(c.from);
+        ASSERT_TRUE(log->StartLogging());
+        // The timer every second and a hand-over every two, as the audio comes whatever the clock.
+        for (double t = c.from + 1; t <= c.until; t += 1.0) {
+            if (t == c.stepAt) {
+                offset += c.step;
+            }
+            setClock(t);
+            log->tmrServerActive_Timer();
+            if (static_cast<int64_t>(t - c.from) % 2 == 0) {
+                HandOver();
+            }
+            ExpectTheNoteToNameTheSegmentRecorded();
+        }
+        log->StopLogging();
+    }
+
+    // Should the program end now, the recovery names the file being written for its segment.
+    void ExpectTheNoteToNameTheSegmentRecorded() {
+        const clsCvLogAudio& audio = log->CurrentRecordEvent().AudioFile();
+        if (audio.hAudioFile() == 0) {
+            return;
+        }
+        const std::string segment = audio.AudioFileName();
+        EXPECT_EQ(segment, log->CurrentRecordEvent().SegmentFilePath(logPath));
+        EXPECT_EQ(GetFolderFromPath(audio.RecordedFileName()), GetFolderFromPath(segment));
+        EXPECT_TRUE(test::ReadFile(SegmentNotePath(audio.RecordedFileName()))
+                        .starts_with(GetFileNameFromPath(segment) + "\r\n"))
+            << segment;
+    }
+
+    // "<day>/<rest>" as "<day serial>", "<day serial><rest>".
+    std::pair<std::string, std::string> Named(const std::string& entry) const {
+        const std::string day = std::to_string(firstDay + std::stoi(entry));
+        return {day, day + entry.substr(entry.find('/') + 1)};
+    }
+    std::vector<std::string> Expected(const std::vector<std::string>& entries,
+                                      const std::string& tail, bool inDayFolder) const {
+        std::vector<std::string> paths;
+        for (const std::string& entry : entries) {
+            const auto [day, name] = Named(entry);
+            paths.push_back(inDayFolder ? day + "/" + name + tail : name + tail);
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+    std::vector<std::string> AudioFiles() const {
+        std::vector<std::string> paths;
+        for (const std::string& day : test::Entries(logPath + "/AUDIO")) {
+            for (const std::string& name : test::Entries(logPath + "/AUDIO/" + day)) {
+                paths.push_back(day + "/" + name);
+            }
+        }
+        return paths;
+    }
+    std::vector<std::string> ActionFiles() const {
+        std::vector<std::string> names;
+        for (const std::string& name : test::Entries(logPath + "/DATA")) {
+            if (name.ends_with(".INF")) {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
+};
+
+TEST_P(ClockJumps, AFilePreparedForASlotTheClockJumpedPastIsNamedForTheSegmentOfTheClock) {
+    const ClockJumpCase& c = GetParam();
+    log->setNumLogSegmentsPerHour(c.segmentsPerHour);
+    if (c.archivedHour >= 0) {
+        const int32_t day = platform::DaySerialFromCivil(c.date.year, c.date.month, c.date.day);
+        test::WriteFile(WeeklyOverridePath(logPath),
+                        "[OverrideArchiveAudioHours]\r\n" +
+                            WeeklyOverrideKey(clsLogInfo{day, c.archivedHour, 1}) + "=-1\r\n");
+        log->AudioSettings(1).BuildFormat(rate, 1, 1);
+    }
+    Run(c);
+    EXPECT_EQ(AudioFiles(), Expected(c.files, ".WAV", true));
+    EXPECT_EQ(ActionFiles(), Expected(c.hours, "AA.INF", false));
+    EXPECT_TRUE(owner.warnings.empty()) << owner.warnings.front().Description;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ClockJumps,
+    testing::Values(
+        // Local 01:00-02:00 is skipped: the 01:00:00 file prepared records from 02:00:00 on.
+        ClockJumpCase{"SpringChange",
+                      "Europe/London",
+                      {2024, 3, 31},
+                      DayTime(0, 58, 30),
+                      0,
+                      0,
+                      DayTime(1, 1, 10),
+                      120,
+                      -1,
+                      {"0/00EO", "0/00EP", "0/02AA", "0/02AB", "0/02AC"},
+                      {"0/00", "0/02"}},
+        // Prepared at 10:59:45 for 11:00:00; at 10:59:50 the clock reads 11:04:50.
+        ClockJumpCase{"StepInTheLast15Seconds",
+                      "UTC",
+                      {2024, 1, 10},
+                      DayTime(10, 58, 30),
+                      DayTime(10, 59, 50),
+                      300,
+                      DayTime(11, 1, 10),
+                      60,
+                      -1,
+                      {"0/10CH", "0/11AE", "0/11AF", "0/11AG"},
+                      {"0/10", "0/11"}},
+        // The file moves to the day folder of its new segment, which its note names.
+        ClockJumpCase{"StepPastMidnight",
+                      "UTC",
+                      {2024, 1, 10},
+                      DayTime(23, 28, 30),
+                      DayTime(23, 29, 50),
+                      3600,
+                      DayTime(23, 31, 10),
+                      60,
+                      -1,
+                      {"0/23BD", "1/00BD", "1/00BE", "1/00BF"},
+                      {"0/23", "1/00"}},
+        // The hour of the clock is written in another format: the file keeps its own segment.
+        ClockJumpCase{"StepIntoAnHourOfAnotherFormat",
+                      "UTC",
+                      {2024, 1, 10},
+                      DayTime(10, 58, 30),
+                      DayTime(10, 59, 50),
+                      3900,
+                      DayTime(11, 1, 10),
+                      60,
+                      12,
+                      {"0/10CH", "0/11AA", "0/12AF", "0/12AG"},
+                      {"0/10", "0/11", "0/12"}},
+        // 02:00 is 01:00 again: the file of 01:59 runs on and nothing of the first 01:00 hour is
+        // named again.
+        ClockJumpCase{"AutumnChange",
+                      "Europe/London",
+                      {2024, 10, 27},
+                      DayTime(0, 58, 30),
+                      0,
+                      0,
+                      DayTime(1, 1, 10),
+                      60,
+                      -1,
+                      {"0/01CH"},
+                      {"0/01", "0/02"}}),
+    [](const testing::TestParamInfo<ClockJumpCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvane
