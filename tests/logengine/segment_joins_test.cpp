@@ -683,6 +683,42 @@ TEST_P(ClockJumps, AFilePreparedForASlotTheClockJumpedPastIsNamedForTheSegmentOf
     EXPECT_TRUE(owner.warnings.empty()) << owner.warnings.front().Description;
 }
 
+// A step past midnight while a file stands in the place of the next day's folder.
+class ClockJumpFaults : public ClockJumps {};
+
+TEST_F(ClockJumpFaults, AFileThatCannotMoveToTheDayOfTheClockKeepsItsNameAndEveryFrame) {
+    const ClockJumpCase c{"",
+                          "UTC",
+                          {2024, 1, 10},
+                          DayTime(23, 28, 30),
+                          DayTime(23, 29, 50),
+                          3600,
+                          DayTime(23, 31, 10),
+                          60,
+                          -1,
+                          {"0/23BD", "0/23BE"},
+                          {}};
+    const int32_t day = platform::DaySerialFromCivil(2024, 1, 10);
+    const std::string nextDay = logPath + "/AUDIO/" + std::to_string(day + 1);
+    test::WriteFile(nextDay, "not a folder");
+    Run(c);
+    EXPECT_EQ(AudioFiles(), Expected(c.files, ".WAV", true));
+    // The 23:30 file ran on to the stop: every frame from the first switch on, in order.
+    std::vector<int16_t> recorded;
+    for (const char* name : {"23BD", "23BE"}) {
+        const std::string path = AudioFolder(day) + "/" + std::to_string(day) + name + ".WAV";
+        const std::vector<int16_t> samples = test::ReadWithSndfile(path).samples;
+        recorded.insert(recorded.end(), samples.begin(), samples.end());
+    }
+    const uint64_t first = 15 * HandOverFrames();  // the hand-over after the 23:29:00 switch
+    EXPECT_EQ(recorded, test::Samples16(
+                            test::Frames(first, static_cast<size_t>(nextFrame - first), channels)));
+    const auto said = [&](const clsQVErr& w) {
+        return w.Description == "CurrentRecordEvent: Failed to Open file:\r\n" + nextDay;
+    };
+    EXPECT_TRUE(std::any_of(owner.warnings.begin(), owner.warnings.end(), said));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ClockJumps,
     testing::Values(
