@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/LogFolders.h"
 #include "platform/waveformat.h"
 
 class QCheckBox;
@@ -139,7 +140,8 @@ class frmLogSettings : public QDialog {
     void Noted();
 
     // Apply's steps.
-    std::vector<std::string> OtherLogFolders();
+    // The folders of the server's other logs, each with the words naming its log.
+    std::vector<OtherLogFolder> OtherLogFolders();
     void UpdateNameAndDirectory(clsLog& log);
     void UpdateDirectoryPath(clsLog& log);
     void HandleAltCommentLocChange(clsLog& log);

@@ -164,12 +164,12 @@ void frmLogSettings::cmdApply_Click() {
     TraceLogEx(std::string("End ") + kApplyName, 5, trace::Outdent);
 }
 
-std::vector<std::string> frmLogSettings::OtherLogFolders() {
-    std::vector<std::string> folders;
+std::vector<OtherLogFolder> frmLogSettings::OtherLogFolders() {
+    std::vector<OtherLogFolder> folders;
     for (int32_t n = 1; n <= host_.GetLogCount(); ++n) {
         clsLog* other = host_.GetLog(static_cast<int16_t>(n));
         if (n != logNum_ && other != nullptr && other->StreamObject()) {
-            folders.push_back(other->Stream().logPath());
+            folders.push_back({LogTitle(n, other->Name()), other->Stream().logPath()});
         }
     }
     return folders;
