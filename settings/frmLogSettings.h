@@ -145,6 +145,9 @@ class frmLogSettings : public QDialog {
     void UpdateNameAndDirectory(clsLog& log);
     void UpdateDirectoryPath(clsLog& log);
     void HandleAltCommentLocChange(clsLog& log);
+    // Moves the named comment files; a file of that name at the target is kept and reported.
+    void MoveCommentFiles(const std::string& from, const std::string& to,
+                          const std::vector<std::string>& names);
     void UpdateSoundcardDetails(clsLog& log);
     void RewriteDueDates(clsLog& log);
     void ApplyLines(clsLog& log);
