@@ -67,16 +67,16 @@ std::string NetworkRoot(const std::string& path) {
     return end == std::string::npos ? path : path.substr(0, end);
 }
 
-// The hours the log recorded: the first seven characters (day and hour) of the base names of the
-// event files in its own DATA folder.
+// The hours the log recorded: the day and hour (the first seven characters) of the event files
+// in its own DATA folder, in the two-letter or the older one-letter form.
 std::set<std::string> RecordedHours(const std::string& logFolder) {
     std::set<std::string> hours;
     std::vector<platform::FolderEntry> entries;
     if (platform::ListMatching(logFolder + "/DATA", "*.INF", entries) == 0) {
         for (const platform::FolderEntry& entry : entries) {
-            const std::string base = EventFileEntry(entry.name);
-            if (entry.kind == platform::EntryKind::File && !base.empty()) {
-                hours.insert(base.substr(0, kHourLength));
+            const std::string hour = entry.name.substr(0, kHourLength);
+            if (entry.kind == platform::EntryKind::File && IsHourFileName(entry.name, hour)) {
+                hours.insert(hour);
             }
         }
     }

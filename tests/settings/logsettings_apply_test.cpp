@@ -183,7 +183,7 @@ TEST(LogSettingsApply, CommentMovesReplaceNoFileAndTakeOnlyTheHoursTheLogRecorde
     const std::string shared = f.dir.file("comments/DATA");  // log 2's comment location too
     std::filesystem::create_directories(own);
     std::filesystem::create_directories(shared);
-    for (const char* hour : {"3780610AA.INF", "3780611AA.INF"}) {
+    for (const char* hour : {"3780610AA.INF", "3780611A.INF"}) {  // the one-letter form too
         WriteFile(own + "/" + hour, "[ActionDates]\r\n");
     }
     WriteFile(own + "/3780610A.CM1", "log 1 at 10");
