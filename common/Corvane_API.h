@@ -1,9 +1,10 @@
-// Segment base names and their parsers, hour arithmetic on segment positions, the server log
-// and the folder tree of a log.
+// Segment base names and their parsers, the names of a log's hour files, hour arithmetic on
+// segment positions, the server log and the folder tree of a log.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/clsLogInfo.h"
 
@@ -28,6 +29,24 @@ clsLogInfo BaseNameToLogInfo(const std::string& baseName);
 bool IsSameLogHour(const clsLogInfo& a, const clsLogInfo& b);
 // A copy that many hours later (earlier for a negative count), days carried; same segment.
 clsLogInfo AddHoursToLogInfo(const clsLogInfo& info, int32_t hours);
+
+// Seven digits (a day serial and an hour of 00 to 23) followed by two letters: the base name of a
+// segment, as an hour's entry in the lists is.
+bool IsSegmentBaseName(std::string_view name);
+
+// The entry of an event file: its name up to the first dot, when the file is named
+// "<segment base name>.INF" (any letter case); "" for any other name.
+std::string EventFileEntry(std::string_view fileName);
+
+// The first seven characters of the entry followed by "??": every segment file of its hour.
+std::string HourPattern(const std::string& entry);
+
+// True for a name that the hour pattern may remove: the seven characters of the hour, at most
+// two letters, then the end of the name or a dot and an extension.
+bool IsHourFileName(std::string_view name, std::string_view hourPrefix);
+
+// True for a day folder's name: five digits.
+bool IsDayFolderName(std::string_view name);
 
 // Appends "<short date> hh:mm:ss <text>" and CR LF to the server log of the current hour
 // (<logFolder>/DATA/<day><hour>AA.LOG), with

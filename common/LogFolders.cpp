@@ -56,4 +56,22 @@ int OverlappingFolder(const std::string& folder, const std::vector<std::string>&
     return -1;
 }
 
+std::string LogTitle(int32_t number, const std::string& name) {
+    const std::string title = "log " + std::to_string(number);
+    return name.empty() ? title : title + " (" + name + ")";
+}
+
+std::optional<OtherLogFolder> OverlappingLog(const std::string& folder,
+                                             const std::vector<OtherLogFolder>& others) {
+    std::vector<std::string> folders;
+    for (const OtherLogFolder& other : others) {
+        folders.push_back(other.folder);
+    }
+    const int index = OverlappingFolder(folder, folders);
+    if (index < 0) {
+        return std::nullopt;
+    }
+    return others[static_cast<size_t>(index)];
+}
+
 }  // namespace corvane

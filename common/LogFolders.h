@@ -1,6 +1,8 @@
 // Comparing log folders: one log's folder may not be another's, lie inside it or hold it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,5 +21,18 @@ bool FoldersOverlap(const std::string& a, const std::string& b);
 
 // The index in `others` of the first folder that overlaps `folder`; -1 when none does.
 int OverlappingFolder(const std::string& folder, const std::vector<std::string>& others);
+
+// Another log's folder, with the words that name that log in a message.
+struct OtherLogFolder {
+    std::string title;  // LogTitle of the log
+    std::string folder;
+};
+
+// "log 2 (Studio)", or "log 2" for a log without a name: how a message names a log.
+std::string LogTitle(int32_t number, const std::string& name);
+
+// The first of `others` whose folder overlaps `folder`; nothing when none does.
+std::optional<OtherLogFolder> OverlappingLog(const std::string& folder,
+                                             const std::vector<OtherLogFolder>& others);
 
 }  // namespace corvane

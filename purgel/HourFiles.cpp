@@ -1,5 +1,5 @@
-// The files of one recorded hour as the log processor sees them: event-file names and due dates,
-// hour patterns and the names of the system's own forms, and the duration of a WAV file.
+// The files of one recorded hour as the log processor sees them: due dates and event files, and
+// the duration of a WAV file.
 #include "purgel/HourFiles.h"
 
 #include <algorithm>
@@ -15,90 +15,10 @@ namespace corvane {
 
 namespace {
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool IsLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool AllDigits(std::string_view text) {
-    for (char c : text) {
-        if (!IsDigit(c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-constexpr size_t kHourPrefixLength = 7;
-constexpr size_t kBaseNameLength = 9;
 constexpr size_t kFmtReadLength = 18;
 constexpr size_t kFmtMinimumLength = 16;  // a PCM "fmt " chunk without cbSize
 
 }  // namespace
-
-bool IsSegmentBaseName(std::string_view name) {
-    if (name.size() != kBaseNameLength || !AllDigits(name.substr(0, kHourPrefixLength))) {
-        return false;
-    }
-    const int hour = (name[5] - '0') * 10 + (name[6] - '0');
-    return hour <= 23 && IsLetter(name[7]) && IsLetter(name[8]);
-}
-
-std::string EventFileEntry(std::string_view fileName) {
-    const size_t dot = fileName.find('.');
-    if (dot == std::string_view::npos || !EqualsIgnoringCase(fileName.substr(dot), ".INF")) {
-        return {};
-    }
-    const std::string_view entry = fileName.substr(0, dot);
-    return IsSegmentBaseName(entry) ? std::string(entry) : std::string();
-}
-
-std::string HourPattern(const std::string& entry) {
-    return entry.substr(0, kHourPrefixLength) + "??";
-}
-
-bool IsHourFileName(std::string_view name, std::string_view hourPrefix) {
-    if (hourPrefix.size() != kHourPrefixLength || !AllDigits(hourPrefix) ||
-        name.substr(0, kHourPrefixLength) != hourPrefix) {
-        return false;
-    }
-    size_t at = kHourPrefixLength;
-    while (at < name.size() && at < kBaseNameLength && IsLetter(name[at])) {
-        ++at;
-    }
-    if (at == name.size()) {
-        return true;
-    }
-    if (name[at] != '.' || at + 1 == name.size()) {
-        return false;
-    }
-    // Extensions of the system's files are plain: no wildcard, separator or control character.
-    for (char c : name.substr(at + 1)) {
-        if (!IsLetter(c) && !IsDigit(c) && c != '.' && c != '_' && c != '-') {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool IsDayFolderName(std::string_view name) {
-    return name.size() == 5 && AllDigits(name);
-}
 
 TimeRecord DueTextToTimeRecord(const std::string& text) {
     return MakeTimeRecord(GetDayFromBaseName(text),

@@ -1,33 +1,16 @@
-// The files of one recorded hour as the log processor sees them: event-file names and due dates,
-// hour patterns and the names of the system's own forms, and the duration of a WAV file.
+// The files of one recorded hour as the log processor sees them: due dates and event files, and
+// the duration of a WAV file. The names of an hour's files are those of common/Corvane_API.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "common/Corvane_API.h"  // the names of an hour's files
 #include "common/TimeRecord.h"
 #include "platform/waveformat.h"
 
 namespace corvane {
-
-// Seven digits (a day serial and an hour of 00 to 23) followed by two letters: the base name of a
-// segment, as an hour's entry in the lists is.
-bool IsSegmentBaseName(std::string_view name);
-
-// The entry of an event file: its name up to the first dot, when the file is named
-// "<segment base name>.INF" (any letter case); "" for any other name.
-std::string EventFileEntry(std::string_view fileName);
-
-// The first seven characters of the entry followed by "??": every segment file of its hour.
-std::string HourPattern(const std::string& entry);
-
-// True for a name that the hour pattern may remove: the seven characters of the hour, at most
-// two letters, then the end of the name or a dot and an extension.
-bool IsHourFileName(std::string_view name, std::string_view hourPrefix);
-
-// True for a day folder's name: five digits.
-bool IsDayFolderName(std::string_view name);
 
 // A due text (a base name) as a time record: day from characters 1-5, hour 6-7 times 3600.
 TimeRecord DueTextToTimeRecord(const std::string& text);

@@ -163,7 +163,7 @@ void MoveDirectoryEntry(const clsStream& stream, const std::string& logName,
 void HandleLogPathChange(QWidget* window, clsStream& stream, const std::string& logName,
                          const std::string& newFolder, bool& bFolderChanged,
                          const MoveOrCopyQuestion& askMoveOrCopy,
-                         const std::vector<std::string>& otherLogFolders) {
+                         const std::vector<OtherLogFolder>& otherLogs) {
     if (!bFolderChanged) {
         return;
     }
@@ -187,8 +187,14 @@ void HandleLogPathChange(QWidget* window, clsStream& stream, const std::string& 
                mb::Exclamation | mb::OKOnly);
         return;
     }
-    if (OverlappingFolder(target, otherLogFolders) >= 0 ||
-        HoldsRecordingLog(target, kLogSearchDepth)) {
+    if (const auto sharer = source.empty() ? std::nullopt : OverlappingLog(source, otherLogs)) {
+        MsgBox("This log's current folder is also the folder of " + sharer->title +
+                   ", or lies inside it or around it. Moving or copying it would take that log's "
+                   "files along, so nothing was moved.",
+               mb::Exclamation | mb::OKOnly);
+        return;
+    }
+    if (OverlappingLog(target, otherLogs) || HoldsRecordingLog(target, kLogSearchDepth)) {
         MsgBox(kActiveLogMessage, mb::Exclamation | mb::OKOnly);
         return;
     }

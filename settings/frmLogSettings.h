@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/LogFolders.h"
 #include "platform/waveformat.h"
 
 class QCheckBox;
@@ -139,10 +140,14 @@ class frmLogSettings : public QDialog {
     void Noted();
 
     // Apply's steps.
-    std::vector<std::string> OtherLogFolders();
+    // The folders of the server's other logs, each with the words naming its log.
+    std::vector<OtherLogFolder> OtherLogFolders();
     void UpdateNameAndDirectory(clsLog& log);
     void UpdateDirectoryPath(clsLog& log);
     void HandleAltCommentLocChange(clsLog& log);
+    // Moves the named comment files; a file of that name at the target is kept and reported.
+    void MoveCommentFiles(const std::string& from, const std::string& to,
+                          const std::vector<std::string>& names);
     void UpdateSoundcardDetails(clsLog& log);
     void RewriteDueDates(clsLog& log);
     void ApplyLines(clsLog& log);

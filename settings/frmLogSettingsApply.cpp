@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <filesystem>
+#include <set>
 
 #include "common/Corvane_API.h"
 #include "common/DirectoryFile.h"
@@ -33,6 +34,8 @@ namespace {
 constexpr const char* kApplyName = "frmLogSettings::cmdApply_Click";
 constexpr const char* kDirectoryFile = "default.dir";
 constexpr int16_t kMaxSilencePeriod = 32000;
+// The day and hour at the start of a base name.
+constexpr size_t kHourLength = 7;
 
 std::string Text(const QLineEdit* box) {
     return ToCp1252(box->text());
@@ -64,17 +67,48 @@ std::string NetworkRoot(const std::string& path) {
     return end == std::string::npos ? path : path.substr(0, end);
 }
 
-bool HasCommentFiles(const std::string& location) {
+// The hours the log recorded: the day and hour (the first seven characters) of the event files
+// in its own DATA folder, in the two-letter or the older one-letter form.
+std::set<std::string> RecordedHours(const std::string& logFolder) {
+    std::set<std::string> hours;
     std::vector<platform::FolderEntry> entries;
-    if (platform::ListMatching(location + "/DATA", "*.CM?", entries) != 0) {
-        return false;  // a location that cannot be read holds none
-    }
-    for (const platform::FolderEntry& entry : entries) {
-        if (entry.kind == platform::EntryKind::File) {
-            return true;
+    if (platform::ListMatching(logFolder + "/DATA", "*.INF", entries) == 0) {
+        for (const platform::FolderEntry& entry : entries) {
+            const std::string hour = entry.name.substr(0, kHourLength);
+            if (entry.kind == platform::EntryKind::File && IsHourFileName(entry.name, hour)) {
+                hours.insert(hour);
+            }
         }
     }
-    return false;
+    return hours;
+}
+
+// The names of the log's comment files at a comment location: the files "*.CM?" of its DATA
+// folder named for an hour the log recorded. Comment names carry no log, so a file of an hour the
+// log did not record is another log's. A location that cannot be read holds none.
+std::vector<std::string> LogCommentFiles(const std::string& location,
+                                         const std::string& logFolder) {
+    std::vector<std::string> names;
+    std::vector<platform::FolderEntry> entries;
+    if (platform::ListMatching(location + "/DATA", "*.CM?", entries) != 0) {
+        return names;
+    }
+    const std::set<std::string> hours = RecordedHours(logFolder);
+    for (const platform::FolderEntry& entry : entries) {
+        const std::string hour = entry.name.substr(0, kHourLength);
+        if (entry.kind == platform::EntryKind::File && hours.count(hour) != 0 &&
+            IsHourFileName(entry.name, hour)) {
+            names.push_back(entry.name);
+        }
+    }
+    return names;
+}
+
+// True when `target` is an entry other than `source`: moving would replace it.
+bool WouldReplace(const std::string& source, const std::string& target) {
+    platform::EntryKind kind;
+    std::error_code ec;
+    return platform::EntryKindOf(target, kind) && !std::filesystem::equivalent(source, target, ec);
 }
 
 // The due date of an event file's hour moved on by `hours`, in the name's letter form.
@@ -164,12 +198,12 @@ void frmLogSettings::cmdApply_Click() {
     TraceLogEx(std::string("End ") + kApplyName, 5, trace::Outdent);
 }
 
-std::vector<std::string> frmLogSettings::OtherLogFolders() {
-    std::vector<std::string> folders;
+std::vector<OtherLogFolder> frmLogSettings::OtherLogFolders() {
+    std::vector<OtherLogFolder> folders;
     for (int32_t n = 1; n <= host_.GetLogCount(); ++n) {
         clsLog* other = host_.GetLog(static_cast<int16_t>(n));
         if (n != logNum_ && other != nullptr && other->StreamObject()) {
-            folders.push_back(other->Stream().logPath());
+            folders.push_back({LogTitle(n, other->Name()), other->Stream().logPath()});
         }
     }
     return folders;
@@ -200,11 +234,11 @@ void frmLogSettings::HandleAltCommentLocChange(clsLog& log) {
         stream.AltCommentsPath.empty() ? stream.logPath() : stream.AltCommentsPath;
     const std::string typed = Text(txtAltCommentLoc_);
     const std::string target = typed.empty() ? stream.logPath() : typed;
-    if (HasCommentFiles(current) &&
+    const std::vector<std::string> files = LogCommentFiles(current, stream.logPath());
+    if (!files.empty() &&
         MsgBox("Do you want to move the current comment files to the new location?",
                mb::YesNo | mb::DefaultButton1) == mb::Yes) {
-        ShellFileCopyMove(current + "/DATA/*.CM?", target + "/DATA/", "Moving Comment Files", this,
-                          true, false);
+        MoveCommentFiles(current + "/DATA", target + "/DATA", files);
     }
     stream.AltCommentsPath = typed;
     if (!stream.AltCommentsPath.empty() && !PathIsUNC(stream.AltCommentsPath)) {
@@ -221,6 +255,36 @@ void frmLogSettings::HandleAltCommentLocChange(clsLog& log) {
         log.setAltCommentLoc(stream.AltCommentsPath);
     }
     bCommentLocChanged = false;
+}
+
+void frmLogSettings::MoveCommentFiles(const std::string& from, const std::string& to,
+                                      const std::vector<std::string>& names) {
+    std::string moved;  // the paths, separated by NUL characters
+    std::vector<std::string> kept;
+    for (const std::string& name : names) {
+        const std::string source = from + "/" + name;
+        if (WouldReplace(source, to + "/" + name)) {
+            kept.push_back(name);
+        } else {
+            moved += (moved.empty() ? "" : std::string(1, '\0')) + source;
+        }
+    }
+    if (!moved.empty()) {
+        ShellFileCopyMove(moved, to + "/", "Moving Comment Files", this, true, false);
+    }
+    if (kept.empty()) {
+        return;
+    }
+    for (const std::string& name : kept) {
+        TraceLog("Comment file kept: " + from + "/" + name +
+                     " (the new location holds a file of that name)",
+                 -1);
+    }
+    MsgBox(
+        "Comment files not moved, because the new location already holds files of the same "
+        "names: " +
+            std::to_string(kept.size()) + ". They stay in " + from + ".",
+        mb::Information | mb::OKOnly);
 }
 
 void frmLogSettings::UpdateSoundcardDetails(clsLog& log) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/LogFolders.h"
 #include "wizard/PageOrder.h"
 #include "wizard/WizardInterfaces.h"
 #include "wizard/WizardSettingsStore.h"
@@ -214,6 +215,9 @@ class frmWizard : public QDialog, public WizardLogTable {
     void BuildLogPages();
     void ShowLogInfo(bool forward);
     bool LeaveLogInfo(bool forward);
+    // The folders of the logs beside this one once the wizard finishes: the other logs of this
+    // run in the server set-up, the server's other logs in one-log mode.
+    std::vector<OtherLogFolder> OtherLogFolders();
     // Whether the log may take the folder: asks before another log's settings are overwritten.
     bool MayUseLogFolder(const std::string& folder);
     void UpdateLogInfoNext();

@@ -15,6 +15,7 @@
 
 #include "common/BrowseForFolder.h"
 #include "common/FileHelpers.h"
+#include "common/LogFolders.h"
 #include "common/TextHelpers.h"
 #include "logengine/clsLog.h"
 #include "platform/cp1252.h"
@@ -234,6 +235,12 @@ bool frmWizard::LeaveLogInfo(bool forward) {
         MsgBox("The entered log path is invalid", mb::Exclamation);
         return false;
     }
+    if (const auto other = OverlappingLog(folder, OtherLogFolders())) {
+        MsgBox("The entered log path is the folder of " + other->title +
+                   ", or lies inside it or around it.\r\nEach log needs a folder of its own.",
+               mb::Exclamation);
+        return false;
+    }
     if (!MayUseLogFolder(folder)) {
         return false;
     }
@@ -244,6 +251,27 @@ bool frmWizard::LeaveLogInfo(bool forward) {
     cmdNext_->setEnabled(true);
     cmdBack_->setEnabled(true);
     return true;
+}
+
+std::vector<OtherLogFolder> frmWizard::OtherLogFolders() {
+    std::vector<OtherLogFolder> others;
+    if (setupLogNumber_ == 0) {
+        // The server set-up replaces the server's logs with the logs of this run.
+        for (int16_t n = 1; n <= numLogs_; ++n) {
+            if (n != currentLogNumber_) {
+                others.push_back({LogTitle(n, Logs(n).Name()), Logs(n).Stream().logPath()});
+            }
+        }
+        return others;
+    }
+    const int32_t count = services_.server != nullptr ? services_.server->GetLogCount() : 0;
+    for (int32_t n = 1; n <= count; ++n) {
+        const clsLog* log = services_.server->GetLog(static_cast<int16_t>(n));
+        if (n != setupLogNumber_ && log != nullptr && log->StreamObject()) {
+            others.push_back({LogTitle(n, log->Name()), log->Stream().logPath()});
+        }
+    }
+    return others;
 }
 
 bool frmWizard::MayUseLogFolder(const std::string& folder) {

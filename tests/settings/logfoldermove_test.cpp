@@ -42,8 +42,8 @@ struct MoveFixture {
     std::string newFolder = dir.file("archive/Log1");
     clsStream stream;
     bool changed = true;
-    std::vector<std::string> others;   // the folders of the server's other logs
-    std::vector<std::string> answers;  // what the move-or-copy dialog answers, in turn
+    std::vector<OtherLogFolder> others;  // the folders of the server's other logs
+    std::vector<std::string> answers;    // what the move-or-copy dialog answers, in turn
     int asked = 0;
 
     MoveFixture() {
@@ -215,7 +215,7 @@ TEST(LogFolderMove, AnotherLogsFolderIsRefusedWithEverythingOfThatLogKept) {
         f.stream.setlogPath(f.oldFolder);
         const std::string otherLog = f.dir.file("station/Log2");
         MakeLog(otherLog);  // an inactive marker: only the server knows the log is in use
-        f.others = {otherLog};
+        f.others = {{"log 2", otherLog}};
         fs::create_directory_symlink(otherLog, f.dir.file("linked"));
         const std::string recorder = f.dir.file("elsewhere/Log9");
         MakeLog(recorder);
@@ -239,10 +239,46 @@ TEST(LogFolderMove, AnotherLogsFolderIsRefusedWithEverythingOfThatLogKept) {
     }
 }
 
+TEST(LogFolderMove, AnOldFolderSharedWithAnotherLogIsNeitherMovedNorCopied) {
+    struct Case {
+        const char* name;
+        const char* otherFolder;  // below the old folder's parent, "station"
+    };
+    const Case cases[] = {
+        {"shared", "Log1"},
+        {"inside the old folder", "Log1/DATA/Log3"},
+        {"around the old folder", ""},
+    };
+    for (const Case& c : cases) {
+        for (const char* answer : {"Move", "Copy"}) {
+            MoveFixture f;
+            const std::string other = f.dir.file("station") + (*c.otherFolder ? "/" : "");
+            MakeLog(other + c.otherFolder);
+            WriteFile(other + c.otherFolder + "/AUDIO/39000/3900011A.wav", "other log");
+            f.others = {{"log 5", f.dir.file("elsewhere")},
+                        {"log 2 (Evening)", other + c.otherFolder}};
+            const auto before = test::TreeFiles(f.dir.file("station"));
+            f.answers = {answer};
+            MsgBoxRecorder boxes([](const MsgBoxRecord&) { return mb::Yes; });
+            f.Run();
+            ASSERT_EQ(boxes.boxes().size(), 1u) << c.name;
+            EXPECT_EQ(boxes.boxes()[0].prompt,
+                      "This log's current folder is also the folder of log 2 (Evening), or lies "
+                      "inside it or around it. Moving or copying it would take that log's files "
+                      "along, so nothing was moved.");
+            EXPECT_EQ(f.asked, 0) << c.name;
+            EXPECT_FALSE(f.changed);
+            EXPECT_EQ(f.stream.logPath(), f.oldFolder) << c.name;
+            EXPECT_EQ(test::TreeFiles(f.dir.file("station")), before) << c.name;
+            EXPECT_FALSE(FileExists(f.newFolder)) << c.name;
+        }
+    }
+}
+
 TEST(LogFolderMove, AStoppedLogOfAnotherServerIsStillOfferedForMerging) {
     MoveFixture f;
     MakeLog(f.newFolder);  // no segment file held open, no log of this server there
-    f.others = {f.dir.file("station/Log2")};
+    f.others = {{"log 2", f.dir.file("station/Log2")}};
     f.answers = {"Move"};
     MsgBoxRecorder boxes([](const MsgBoxRecord&) { return mb::No; });
     f.Run();

@@ -133,6 +133,7 @@ TEST(LogSettingsApply, ACommentLocationChangeMovesTheCommentFilesAndFollowsTheCl
     LogSettingsFixture f;
     const std::string log = f.dir.file("logs/Log1");
     std::filesystem::create_directories(log + "/DATA");
+    WriteFile(log + "/DATA/3780610AA.INF", "[ActionDates]\r\n");  // the hour was recorded
     WriteFile(log + "/DATA/3780610A.CM1", "comment");
     const std::string target = f.dir.file("comments");
     frmLogSettings& w = f.Open();
@@ -164,6 +165,7 @@ TEST(LogSettingsApply, CommentFilesMoveToTheNewLocation) {
     LogSettingsFixture f;
     const std::string log = f.dir.file("logs/Log1");
     std::filesystem::create_directories(log + "/DATA");
+    WriteFile(log + "/DATA/3780610AA.INF", "[ActionDates]\r\n");  // the hour was recorded
     WriteFile(log + "/DATA/3780610A.CM1", "comment");
     const std::string target = f.dir.file("elsewhere");
     f.Log().setAltCommentLoc("");
@@ -173,6 +175,47 @@ TEST(LogSettingsApply, CommentFilesMoveToTheNewLocation) {
     w.cmdApply_Click();
     EXPECT_TRUE(FileExists(target + "/DATA/3780610A.CM1"));
     EXPECT_FALSE(FileExists(log + "/DATA/3780610A.CM1"));
+}
+
+TEST(LogSettingsApply, CommentMovesReplaceNoFileAndTakeOnlyTheHoursTheLogRecorded) {
+    LogSettingsFixture f;
+    const std::string own = f.dir.file("logs/Log1/DATA");
+    const std::string shared = f.dir.file("comments/DATA");  // log 2's comment location too
+    std::filesystem::create_directories(own);
+    std::filesystem::create_directories(shared);
+    for (const char* hour : {"3780610AA.INF", "3780611A.INF"}) {  // the one-letter form too
+        WriteFile(own + "/" + hour, "[ActionDates]\r\n");
+    }
+    WriteFile(own + "/3780610A.CM1", "log 1 at 10");
+    WriteFile(own + "/3780611A.CM1", "log 1 at 11");
+    WriteFile(shared + "/3780610A.CM1", "log 2 at 10");
+    WriteFile(shared + "/3780612A.CM1", "log 2 at 12");
+    f.Log().setAltCommentLoc("");
+    frmLogSettings& w = f.Open();
+    MsgBoxRecorder yes([](const MsgBoxRecord&) { return mb::Yes; });
+
+    f.Box("txtAltCommentLoc")->setText(QString::fromStdString(f.dir.file("comments")));
+    w.cmdApply_Click();
+    ASSERT_EQ(yes.boxes().size(), 2u) << yes.boxes()[0].prompt;
+    EXPECT_EQ(yes.boxes()[1].prompt,
+              "Comment files not moved, because the new location already holds files of the same "
+              "names: 1. They stay in " +
+                  own + ".");
+    EXPECT_EQ(yes.boxes()[1].style, mb::Information | mb::OKOnly);
+    EXPECT_EQ(ReadFile(shared + "/3780610A.CM1"), "log 2 at 10");
+    EXPECT_EQ(ReadFile(own + "/3780610A.CM1"), "log 1 at 10");
+    EXPECT_EQ(ReadFile(shared + "/3780611A.CM1"), "log 1 at 11");
+    EXPECT_FALSE(FileExists(own + "/3780611A.CM1"));
+
+    // Back to the log folder: log 2's hour 12 is not this log's and stays.
+    yes.clear();
+    f.Box("txtAltCommentLoc")->setText("");
+    w.cmdApply_Click();
+    EXPECT_EQ(ReadFile(own + "/3780611A.CM1"), "log 1 at 11");
+    EXPECT_EQ(ReadFile(own + "/3780610A.CM1"), "log 1 at 10");
+    EXPECT_EQ(ReadFile(shared + "/3780610A.CM1"), "log 2 at 10");
+    EXPECT_EQ(ReadFile(shared + "/3780612A.CM1"), "log 2 at 12");
+    EXPECT_FALSE(FileExists(own + "/3780612A.CM1"));
 }
 
 TEST(LogSettingsApply, KeepPeriodsAreAppliedRetroactivelyOnYesOnly) {

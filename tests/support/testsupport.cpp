@@ -77,6 +77,19 @@ bool FileExists(const std::string& path) {
     return std::filesystem::exists(path);
 }
 
+std::map<std::string, std::string> TreeFiles(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file() && !it->is_symlink()) {
+            files[std::filesystem::relative(it->path(), folder).string()] =
+                ReadFile(it->path().string());
+        }
+    }
+    return files;
+}
+
 bool WaitFor(const std::function<bool()>& done, int timeoutMs, bool handleEvents) {
     QElapsedTimer timer;
     timer.start();

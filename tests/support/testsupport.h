@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ std::string InstallProgram(const std::string& builtProgram, const std::string& f
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& contents);
 bool FileExists(const std::string& path);
+// Every file below `folder` (links not followed), by its path relative to it, with its contents.
+std::map<std::string, std::string> TreeFiles(const std::string& folder);
 
 // Handles events (unless `handleEvents` is false) until `done` holds; false when it still does
 // not after `timeoutMs`.

@@ -14,6 +14,7 @@
 namespace corvane {
 namespace {
 
+using test::OneLogServer;
 using test::WizardTest;
 namespace fs = std::filesystem;
 
@@ -298,17 +299,6 @@ TEST_F(WizardFlow, EditLogFinishesIntoTheRunningLog) {
         platform::GetPrivateProfileString("General", "Name", "", dir_.file("c/log2/Corvane.ini")),
         "New");
 }
-
-// The server's logs: log 2 is `log`.
-class OneLogServer : public ServerLogs {
-  public:
-    explicit OneLogServer(clsLog& log) : log_(log) {}
-    int32_t GetLogCount() const override { return 2; }
-    clsLog* GetLog(int16_t n) const override { return n == 2 ? &log_ : nullptr; }
-
-  private:
-    clsLog& log_;
-};
 
 TEST_F(WizardFlow, EditLogModelessWaitsForTheFinishWithoutBeingModal) {
     clsLog running;

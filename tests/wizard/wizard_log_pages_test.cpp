@@ -17,6 +17,7 @@
 namespace corvane {
 namespace {
 
+using test::OneLogServer;
 using test::WizardTest;
 namespace fs = std::filesystem;
 
@@ -160,6 +161,59 @@ TEST_F(WizardLogPages, OneLogModeKeepsItsOwnFolderAndARecordingLogsFolder) {
     NextUntil(page::LogInfo);
     EXPECT_FALSE(Edit("txtLogPath")->isEnabled());
     EXPECT_FALSE(Button("cmdBrowse")->isEnabled());
+}
+
+TEST_F(WizardLogPages, NoTwoLogsShareAFolderNorLieOneInsideAnother) {
+    fs::create_directories(dir_.file("c/log1"));
+    fs::create_directory_symlink(dir_.file("c/log1"), dir_.file("c/linked"));
+    clsLog two;
+    two.setName("Two");
+    two.Stream().setlogPath(dir_.file("c/log2"));
+    two.Stream().Running = true;
+    const OneLogServer server(two);
+    struct Case {
+        int16_t setupLog;   // 0: the server set-up, whose log 1 is in c/log1 and named "One"
+        const char* typed;  // for log 2 of the run, or for log 4 of the server
+        const char* other;  // the log named in the message
+    };
+    const Case cases[] = {
+        {0, "c/log1", "log 1 (One)"},           {0, "c/log1/", "log 1 (One)"},
+        {0, "c/log1/DATA/log2", "log 1 (One)"}, {0, "c", "log 1 (One)"},
+        {0, "c/linked", "log 1 (One)"},         {4, "c/log2", "log 2 (Two)"},
+        {4, "c/log2/AUDIO", "log 2 (Two)"},     {4, "c", "log 2 (Two)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        clsLog four;
+        four.Stream().setlogPath(dir_.file("c/log4"));
+        if (c.setupLog == 0) {
+            server_ = nullptr;
+            OnFirstLogPage(page::LogInfo, dir_.file("c/log1"));
+            Edit("txtLogName")->setText(QStringLiteral("One"));
+            NextUntil(page::LogFinished);
+            wizard_->cmdNext_Click();  // "Setup another log" is checked
+            ASSERT_EQ(wizard_->CurrentLogNumber(), 2);
+        } else {
+            server_ = &server;
+            OnOneLogPage(page::LogInfo, four);
+        }
+        boxes_.clear();
+        answer_ = [](const MsgBoxRecord&) { return mb::Yes; };
+        Edit("txtLogPath")->setText(FromCp1252(dir_.file(c.typed)));
+        wizard_->cmdNext_Click();
+        EXPECT_EQ(Page(), page::LogInfo);
+        ASSERT_EQ(boxes_.boxes().size(), 1u);
+        EXPECT_EQ(boxes_.boxes()[0].prompt, "The entered log path is the folder of " +
+                                                std::string(c.other) +
+                                                ", or lies inside it or around it.\r\nEach log "
+                                                "needs a folder of its own.");
+        EXPECT_EQ(boxes_.boxes()[0].style, mb::Exclamation);
+        // A folder of its own is taken.
+        Edit("txtLogPath")->setText(FromCp1252(dir_.file("c/log3")));
+        wizard_->cmdNext_Click();
+        EXPECT_EQ(Page(), page::AlternateComments);
+        EXPECT_EQ(boxes_.boxes().size(), 1u);
+    }
 }
 
 TEST_F(WizardLogPages, BrowsingForTheLogFolder) {

@@ -28,6 +28,17 @@
 
 namespace corvane::test {
 
+// The running server's logs: two, and log 2 is `log`.
+class OneLogServer : public ServerLogs {
+  public:
+    explicit OneLogServer(clsLog& log) : log_(log) {}
+    int32_t GetLogCount() const override { return 2; }
+    clsLog* GetLog(int16_t n) const override { return n == 2 ? &log_ : nullptr; }
+
+  private:
+    clsLog& log_;
+};
+
 class WizardTest : public ::testing::Test {
   protected:
     WizardTest()
