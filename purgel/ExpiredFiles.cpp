@@ -147,24 +147,27 @@ std::string SourceOfLeftover(const std::string& folder, const std::string& name,
 
 void RemoveConversionLeftovers(const std::string& logFolder, const std::string& folder,
                                const std::string& entry, const ServerLogLine& log) {
-    std::vector<std::string> names;
+    std::vector<std::string> notes;
     if (!IsSegmentBaseName(entry) ||
-        ListPlainFiles(logFolder, folder, TempPrefix() + "????.WAV", names) != 0) {
+        ListPlainFiles(logFolder, folder, TempPrefix() + "????.SEG", notes) != 0) {
         return;
     }
-    for (const std::string& name : names) {
+    for (const std::string& note : notes) {
+        const std::string name = GetFileTitle(note) + ".WAV";
         const std::string path = JoinPath(folder, name);
         const std::string source =
             IsTemporarySegmentName(name) ? SourceOfLeftover(folder, name, entry) : std::string();
         if (source.empty() || platform::IsFileInUse(path)) {
             continue;
         }
+        // A note whose file already took the copy's name holds no audio either.
+        const bool withFile = GetFileLength(path) >= 0;
         if (const int32_t number = DeleteHourFile(path)) {
             log("Cannot delete unfinished archive copy " + name + " " + std::to_string(number));
             continue;
         }
         RemoveSegmentNote(path);
-        log("Deleted unfinished archive copy " + name + " of " + source);
+        log("Deleted unfinished archive copy " + (withFile ? name : note) + " of " + source);
     }
 }
 

@@ -39,8 +39,8 @@ std::string HourAudioFolder(const std::string& logFolder, bool flatLayout,
 // Removes what a killed conversion of the entry's hour left in its audio folder `folder`: a
 // temporary file of this program (TempPrefix) and its note, when the note names the archive copy
 // ("<segment>.arc") of a WAV of the hour that is still there, so that nothing but a partial copy
-// goes. A file without such a note, one whose WAV is gone and one that some program holds stay.
-// One line for each file removed or that could not be.
+// goes; such a note alone goes too. A file without such a note, one whose WAV is gone and one
+// that some program holds stay. One line for each file removed or that could not be.
 void RemoveConversionLeftovers(const std::string& logFolder, const std::string& folder,
                                const std::string& entry, const ServerLogLine& log);
 

@@ -259,9 +259,13 @@ TEST_F(DamagedAudio, AKilledConversionsLeftoversGoWhileTheirSourceIsThere) {
     const Strings stays = {"COR0A0B.SEG", "COR0A0B.WAV", "PUR0C0D.SEG", "PUR0C0D.WAV",
                            "PUR0E0F.SEG", "PUR0E0F.WAV", "PUR1A1B.WAV"};
 
+    // A note whose file had already taken the copy's name when the conversion was killed.
+    log.Put(day, "PUR2A2B.SEG", "3712201AA.arc\r\n");
+
     RunPass(*form);
     const Strings lines = ServerLogLines(log);
     EXPECT_TRUE(HasLine(lines, "Deleted unfinished archive copy " + temp + " of 3712201AA.WAV"));
+    EXPECT_TRUE(HasLine(lines, "Deleted unfinished archive copy PUR2A2B.SEG of 3712201AA.WAV"));
     EXPECT_TRUE(
         HasLine(lines, "Deleted unfinished archive copy " + expiredTemp + " of 3712102AA.WAV"));
     EXPECT_TRUE(HasLine(lines, "Archived audio file 3712201AA.WAV"));
