@@ -927,4 +927,34 @@ std::vector<std::string> RecoverSegmentFiles(const std::string& logPath,
     return lines;
 }
 
+bool IsTemporarySegmentName(const std::string& name) {
+    return IsOwnTemporaryName(name);
+}
+
+std::string SegmentNoteText(const std::string& recordedFileName) {
+    return ReadNote(SegmentNotePath(recordedFileName), -1).text;
+}
+
+size_t ShortestSegmentHeader() {
+    return SmallestSegmentHeader();
+}
+
+bool FitsSegmentHeader(const std::vector<uint8_t>& start, const std::vector<uint8_t>& formatBlock) {
+    const std::vector<uint8_t> format = FormatBlockOf(formatBlock);
+    if (format.empty()) {
+        return false;
+    }
+    const std::vector<uint8_t> header = SegmentHeaderFor(format);
+    if (start.size() < header.size()) {
+        return false;
+    }
+    // A finished segment's sample count is its own.
+    std::vector<uint8_t> head(start.begin(),
+                              start.begin() + static_cast<std::ptrdiff_t>(header.size()));
+    const size_t count = header.size() - 12;
+    std::copy_n(header.begin() + static_cast<std::ptrdiff_t>(count), 4,
+                head.begin() + static_cast<std::ptrdiff_t>(count));
+    return CanBeHeader(head, header);
+}
+
 }  // namespace corvane

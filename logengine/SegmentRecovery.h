@@ -99,4 +99,19 @@ inline constexpr const char* kTemporaryDaysFile = "TemporaryDays.txt";
 std::vector<std::string> RecoverSegmentFiles(const std::string& logPath,
                                              const SegmentWriteFormat& writeFormat = {});
 
+// A temporary segment file name of this program: its prefix (TempPrefix), four hexadecimal
+// digits, ".WAV".
+bool IsTemporarySegmentName(const std::string& name);
+// The first line of the note beside the temporary file: the name of the file it records; "" when
+// the note is missing or cannot be read.
+std::string SegmentNoteText(const std::string& recordedFileName);
+
+// The length of the shortest header a segment file is ever written with: a file no longer holds
+// no audio.
+size_t ShortestSegmentHeader();
+// True when `start`, the first bytes of a file, can be the header the log writes for the format
+// block `formatBlock` (WAVEFORMATEX and its extra bytes, or a longer block holding them): every
+// byte but the four chunk sizes and the sample count is the header's own or zero.
+bool FitsSegmentHeader(const std::vector<uint8_t>& start, const std::vector<uint8_t>& formatBlock);
+
 }  // namespace corvane

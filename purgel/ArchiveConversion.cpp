@@ -13,6 +13,7 @@
 #include "common/FileHelpers.h"
 #include "common/ShellFileOps.h"
 #include "common/TraceLog.h"
+#include "logengine/SegmentRecovery.h"
 #include "platform/filelock.h"
 #include "platform/folders.h"
 #include "platform/mmresult.h"
@@ -28,6 +29,8 @@ using platform::WaveFormatEx;
 
 constexpr double kConversionSeconds = 4.0;
 constexpr int16_t kBufferReturnMultiple = 4;
+// Enough for the header of a segment file in any format block.
+constexpr size_t kHeaderBytes = 8192;
 
 // Tag, channels, rate and bits decide; the other fields do not.
 bool SameArchiveFormat(const WaveFormatEx& a, const WaveFormatEx& b) {
@@ -61,12 +64,19 @@ bool IsVerifiablyNotWav(const std::string& path) {
 }
 
 ArchiveConversion::ArchiveConversion(std::string audioFolder, std::string wavName,
-                                     std::span<const uint8_t> archiveFormat, ServerLogLine log)
+                                     std::span<const uint8_t> archiveFormat,
+                                     std::span<const uint8_t> recordFormat, ServerLogLine log)
     : folder_(std::move(audioFolder)),
       wavName_(std::move(wavName)),
       arcName_(GetFileTitle(wavName_) + ".arc"),
       archiveFormat_(WholeBlock(archiveFormat)),
+      recordFormat_(WholeBlock(recordFormat)),
       log_(std::move(log)) {}
+
+ArchiveConversion::ArchiveConversion(std::string audioFolder, std::string wavName,
+                                     std::span<const uint8_t> archiveFormat, ServerLogLine log)
+    : ArchiveConversion(std::move(audioFolder), std::move(wavName), archiveFormat, archiveFormat,
+                        std::move(log)) {}
 
 ArchiveConversion::~ArchiveConversion() {
     if (converting_) {
@@ -122,8 +132,8 @@ ArchiveOutcome ArchiveConversion::Start() {
     return Prepare();
 }
 
-// A copy left by an earlier pass (the replacement failed, or the pass ended) is complete, since
-// the writer gives it its name only when closed; it replaces the WAV when it checks out.
+// A copy left by an earlier pass (the replacement failed, or the pass ended) replaces the WAV only
+// when the audio it holds checks out: it may have been cut short since it was written.
 ArchiveOutcome ArchiveConversion::FinishExistingCopy() {
     bool checked = false;
     if (CopyIsGood(ArchivePath(), checked)) {
@@ -148,18 +158,7 @@ ArchiveOutcome ArchiveConversion::Prepare() {
     }
     if (rc != 0 || InFile->hAudioFile() == 0) {
         Release();
-        if (IsVerifiablyNotWav(wav)) {
-            const int err = ShellFileDelete(wav, {}, nullptr, false);
-            if (err == 0 || err == ENOENT) {
-                log_("File format info corrupt.  Killing " + wavName_);
-                return ArchiveOutcome::Done;
-            }
-            log_("Cannot delete Audio File " + wavName_ + " " +
-                 std::to_string(ErrnoToVbError(err)));
-            return ArchiveOutcome::KeepDue;
-        }
-        log_("Cannot open audio file (will retry later) " + wavName_ + " " + std::to_string(rc));
-        return ArchiveOutcome::KeepDue;
+        return Unopened(rc);
     }
 
     const WaveFormatEx source = InFile->GetWriteWaveFormat();
@@ -206,6 +205,57 @@ ArchiveOutcome ArchiveConversion::Prepare() {
     conversionError_ = 0;
     converting_ = true;
     return ArchiveOutcome::Converting;
+}
+
+// A file that cannot be opened as a WAV is deleted only when it holds no audio.
+ArchiveOutcome ArchiveConversion::Unopened(int32_t rc) {
+    const std::string wav = WavPath();
+    std::vector<uint8_t> start(kHeaderBytes);
+    const int64_t got = ReadFileBytes(wav, start);
+    if (got >= 0) {
+        start.resize(static_cast<size_t>(got));
+        const double length = GetFileLength(wav);
+        if (length >= 0 && length <= static_cast<double>(ShortestSegmentHeader())) {
+            return DeleteCorrupt();
+        }
+        if (HasSegmentHeaderForm(start)) {
+            return KeepDamaged();
+        }
+        if (IsVerifiablyNotWav(wav)) {
+            return DeleteCorrupt();
+        }
+    }
+    log_("Cannot open audio file (will retry later) " + wavName_ + " " + std::to_string(rc));
+    return ArchiveOutcome::KeepDue;
+}
+
+bool ArchiveConversion::HasSegmentHeaderForm(const std::vector<uint8_t>& start) const {
+    return FitsSegmentHeader(start, recordFormat_) || FitsSegmentHeader(start, archiveFormat_);
+}
+
+// A segment whose header alone is damaged: its audio stays, under a name that no later pass takes
+// for a WAV to archive (so that it is reported once), yet with its hour's letters, so that it
+// goes with its hour.
+ArchiveOutcome ArchiveConversion::KeepDamaged() {
+    std::string kept;
+    if (const int err = KeepAside(WavPath(), kept)) {
+        const int32_t number = err == EEXIST ? vberr::FileAlreadyExists : ErrnoToVbError(err);
+        log_("Cannot keep the damaged audio file (will retry later) " + wavName_ + " " +
+             std::to_string(number));
+        return ArchiveOutcome::KeepDue;
+    }
+    log_("File format info corrupt.  Keeping " + wavName_ + " as " + GetFileNameFromPath(kept));
+    return ArchiveOutcome::Done;
+}
+
+ArchiveOutcome ArchiveConversion::DeleteCorrupt() {
+    const int err = ShellFileDelete(WavPath(), {}, nullptr, false);
+    if (err == 0 || err == ENOENT) {
+        log_("File format info corrupt.  Killing " + wavName_);
+        return ArchiveOutcome::Done;
+    }
+    log_("Cannot delete Audio File " + wavName_ + " " + std::to_string(ErrnoToVbError(err)));
+    return ArchiveOutcome::KeepDue;
 }
 
 bool ArchiveConversion::Step(int chunks) {
@@ -257,14 +307,16 @@ ArchiveOutcome ArchiveConversion::Finish() {
     if (good && conversionError_ == 0) {
         return Replace();
     }
-    if (closed == 0 && checked && !good) {
+    const bool mismatch = closed == 0 && checked && !good;
+    if (conversionError_ != 0) {
+        // A failed write (a full disk) is named however much audio it kept from the copy.
+        Failed("Cannot write the archive audio file (will retry later) " + arcName_ + " " +
+               std::to_string(conversionError_));
+        return mismatch ? ArchiveOutcome::DurationMismatch : ArchiveOutcome::KeepDue;
+    }
+    if (mismatch) {
         DeleteCopy();
         return ArchiveOutcome::DurationMismatch;
-    }
-    if (conversionError_ != 0) {
-        // Audio that did not reach the copy (a full disk) may be less than the tolerance.
-        return Failed("Cannot write the archive audio file (will retry later) " + arcName_ + " " +
-                      std::to_string(conversionError_));
     }
     return Failed("Cannot check the archive audio file (will retry later) " + arcName_);
 }
@@ -278,7 +330,7 @@ bool ArchiveConversion::CopyIsGood(const std::string& copy, bool& checked) const
     float archived = 0.0f;
     if (ReadWaveFileInfo(copy, format, dataSize) != 0 ||
         !SameArchiveFormat(format, WaveFormatEx::Read(archiveFormat_)) ||
-        !ReadWaveDuration(WavPath(), source) || !ReadWaveDuration(copy, archived) ||
+        !ReadWaveDuration(WavPath(), source) || !ReadHeldWaveDuration(copy, archived) ||
         source <= 0.0f) {
         return false;
     }

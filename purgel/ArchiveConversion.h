@@ -28,7 +28,12 @@ class ArchiveConversion : public clsCvLogAudioEvents {
     static constexpr float kDurationTolerance = 0.5f;
 
     // The WAV file `wavName` in `audioFolder`, to be converted to `archiveFormat` (a whole format
-    // block); lines go to `log`.
+    // block); `recordFormat` is the block the log records in (its segments have the header of
+    // one of the two); lines go to `log`.
+    ArchiveConversion(std::string audioFolder, std::string wavName,
+                      std::span<const uint8_t> archiveFormat, std::span<const uint8_t> recordFormat,
+                      ServerLogLine log);
+    // A log that records in its archive format.
     ArchiveConversion(std::string audioFolder, std::string wavName,
                       std::span<const uint8_t> archiveFormat, ServerLogLine log);
     // Abandons a conversion still running: its partial copy is deleted, the WAV stays.
@@ -41,8 +46,11 @@ class ArchiveConversion : public clsCvLogAudioEvents {
     std::string ArchivePath() const;
 
     // Starting a file: a copy already beside the WAV is checked and finished, or deleted and
-    // made again; a WAV in the archive format is left alone; a file that is verifiably not a WAV
-    // is deleted as corrupt. Converting when the conversion is ready.
+    // made again; a WAV in the archive format is left alone. A file that cannot be opened is
+    // deleted as corrupt only when it holds no audio: no longer than a header, or verifiably no
+    // WAV and not of the log's header form; one whose first bytes fit the log's header form
+    // (a damaged header with audio behind it) is kept aside under a name that is no segment name
+    // and keeps its hour's retention. Converting when the conversion is ready.
     ArchiveOutcome Start();
 
     // Converts at most `chunks` chunks of one second of the WAV's format; true when the file is
@@ -62,6 +70,10 @@ class ArchiveConversion : public clsCvLogAudioEvents {
 
   private:
     ArchiveOutcome Prepare();
+    ArchiveOutcome Unopened(int32_t rc);
+    bool HasSegmentHeaderForm(const std::vector<uint8_t>& start) const;
+    ArchiveOutcome KeepDamaged();
+    ArchiveOutcome DeleteCorrupt();
     ArchiveOutcome FinishExistingCopy();
     ArchiveOutcome Replace();
     bool CopyIsGood(const std::string& copy, bool& checked) const;
@@ -73,6 +85,7 @@ class ArchiveConversion : public clsCvLogAudioEvents {
     std::string wavName_;
     std::string arcName_;
     std::vector<uint8_t> archiveFormat_;
+    std::vector<uint8_t> recordFormat_;
     ServerLogLine log_;
 
     std::unique_ptr<clsCvLogAudio> InFile;

@@ -10,6 +10,7 @@
 #include "common/FileHelpers.h"
 #include "common/ShellFileOps.h"
 #include "common/TraceLog.h"
+#include "logengine/SegmentRecovery.h"
 #include "platform/filelock.h"
 #include "platform/filetree.h"
 #include "platform/folders.h"
@@ -124,6 +125,52 @@ std::string HourAudioFolder(const std::string& logFolder, bool flatLayout,
     return flatLayout ? audio : JoinPath(audio, entry.substr(0, 5));
 }
 
+namespace {
+
+// The WAV of the hour whose archive copy the leftover temporary file `name` was: "" when its
+// note names no such copy or the WAV is gone.
+std::string SourceOfLeftover(const std::string& folder, const std::string& name,
+                             const std::string& entry) {
+    const std::string note = SegmentNoteText(JoinPath(folder, name));
+    const std::string base = GetFileTitle(note);
+    if (note != base + ".arc" || !IsSegmentBaseName(base) || base.compare(0, 7, entry, 0, 7) != 0) {
+        return {};
+    }
+    EntryKind kind;
+    const std::string wav = base + ".WAV";
+    return platform::EntryKindOf(JoinPath(folder, wav), kind) && kind == EntryKind::File
+               ? wav
+               : std::string();
+}
+
+}  // namespace
+
+void RemoveConversionLeftovers(const std::string& logFolder, const std::string& folder,
+                               const std::string& entry, const ServerLogLine& log) {
+    std::vector<std::string> notes;
+    if (!IsSegmentBaseName(entry) ||
+        ListPlainFiles(logFolder, folder, TempPrefix() + "????.SEG", notes) != 0) {
+        return;
+    }
+    for (const std::string& note : notes) {
+        const std::string name = GetFileTitle(note) + ".WAV";
+        const std::string path = JoinPath(folder, name);
+        const std::string source =
+            IsTemporarySegmentName(name) ? SourceOfLeftover(folder, name, entry) : std::string();
+        if (source.empty() || platform::IsFileInUse(path)) {
+            continue;
+        }
+        // A note whose file already took the copy's name holds no audio either.
+        const bool withFile = GetFileLength(path) >= 0;
+        if (const int32_t number = DeleteHourFile(path)) {
+            log("Cannot delete unfinished archive copy " + name + " " + std::to_string(number));
+            continue;
+        }
+        RemoveSegmentNote(path);
+        log("Deleted unfinished archive copy " + (withFile ? name : note) + " of " + source);
+    }
+}
+
 bool DeleteLogAudio(const std::string& logFolder, bool flatLayout, const std::string& entry,
                     const ServerLogLine& log) {
     if (!IsSegmentBaseName(entry) || !IsUsableLogFolder(logFolder)) {
@@ -132,6 +179,8 @@ bool DeleteLogAudio(const std::string& logFolder, bool flatLayout, const std::st
     }
     const std::string pattern = HourPattern(entry);
     const std::string folder = HourAudioFolder(logFolder, flatLayout, entry);
+    // While the hour's WAVs are there, a killed conversion's copy is known as theirs.
+    RemoveConversionLeftovers(logFolder, folder, entry, log);
     std::vector<std::string> names;
     if (const int err = ListHourFiles(logFolder, folder, pattern, "*", names)) {
         // The search itself failed: nothing is known of the hour's audio, so it stays due.

@@ -36,6 +36,14 @@ int ListHourFiles(const std::string& logFolder, const std::string& folder,
 std::string HourAudioFolder(const std::string& logFolder, bool flatLayout,
                             const std::string& entry);
 
+// Removes what a killed conversion of the entry's hour left in its audio folder `folder`: a
+// temporary file of this program (TempPrefix) and its note, when the note names the archive copy
+// ("<segment>.arc") of a WAV of the hour that is still there, so that nothing but a partial copy
+// goes; such a note alone goes too. A file without such a note, one whose WAV is gone and one
+// that some program holds stay. One line for each file removed or that could not be.
+void RemoveConversionLeftovers(const std::string& logFolder, const std::string& folder,
+                               const std::string& entry, const ServerLogLine& log);
+
 // Deletes every audio file of the entry's hour. A file that another program holds locked (being
 // recorded) or that cannot be deleted fails the hour, which is then reported and left as it is.
 // Only when every file went (or there was none: no match, or no folder) are the hour's audio

@@ -54,12 +54,18 @@ bool MarkEventFileDone(const std::string& path, std::initializer_list<std::strin
     return ok;
 }
 
-int32_t ReadWaveFileInfo(const std::string& path, platform::WaveFormatEx& format,
-                         int32_t& dataSize) {
+namespace {
+
+// ReadWaveFileInfo, and `heldSize`: the bytes of the data chunk that the file holds (its size, or
+// less when the file ends before the chunk does).
+int32_t ReadWaveData(const std::string& path, platform::WaveFormatEx& format, int32_t& dataSize,
+                     int32_t& heldSize) {
     namespace riff = platform::riff;
     format = {};
     dataSize = 0;
-    if (GetFileLength(path) <= 0) {
+    heldSize = 0;
+    const double length = GetFileLength(path);
+    if (length <= 0) {
         return -1;
     }
     std::unique_ptr<riff::RiffFile> file;
@@ -88,21 +94,42 @@ int32_t ReadWaveFileInfo(const std::string& path, platform::WaveFormatEx& format
     data.ckid = riff::FourCC("data");
     if (file->Descend(data, &wave, riff::kFindChunk) == 0) {
         dataSize = static_cast<int32_t>(std::min<uint32_t>(data.cksize, INT32_MAX));
+        const double there = std::max(length - data.dwDataOffset, 0.0);
+        heldSize = static_cast<int32_t>(std::min<double>(dataSize, there));
         file->Ascend(data);
     }
     file->Close();
     return 0;
 }
 
-bool ReadWaveDuration(const std::string& path, float& seconds) {
-    seconds = 0.0f;
+// The seconds of the data chunk's size, or with `heldOnly` of the bytes of it the file holds.
+bool ReadDuration(const std::string& path, bool heldOnly, float& seconds) {
     platform::WaveFormatEx format;
     int32_t dataSize = 0;
-    if (ReadWaveFileInfo(path, format, dataSize) != 0 || format.nAvgBytesPerSec == 0) {
+    int32_t held = 0;
+    seconds = 0.0f;
+    if (ReadWaveData(path, format, dataSize, held) != 0 || format.nAvgBytesPerSec == 0) {
         return false;
     }
-    seconds = static_cast<float>(static_cast<double>(dataSize) / format.nAvgBytesPerSec);
+    const int32_t bytes = heldOnly ? held : dataSize;
+    seconds = static_cast<float>(static_cast<double>(bytes) / format.nAvgBytesPerSec);
     return true;
+}
+
+}  // namespace
+
+int32_t ReadWaveFileInfo(const std::string& path, platform::WaveFormatEx& format,
+                         int32_t& dataSize) {
+    int32_t held = 0;
+    return ReadWaveData(path, format, dataSize, held);
+}
+
+bool ReadWaveDuration(const std::string& path, float& seconds) {
+    return ReadDuration(path, false, seconds);
+}
+
+bool ReadHeldWaveDuration(const std::string& path, float& seconds) {
+    return ReadDuration(path, true, seconds);
 }
 
 float GetWaveDuration(const std::string& path) {

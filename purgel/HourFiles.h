@@ -42,7 +42,10 @@ int32_t ReadWaveFileInfo(const std::string& path, platform::WaveFormatEx& format
 // The duration in seconds (data size / average bytes per second); false when the file cannot be
 // read or its format gives no bytes per second.
 bool ReadWaveDuration(const std::string& path, float& seconds);
-// The same as a number: 0 when it cannot be read.
+// The duration of the audio the file holds: the bytes of its data chunk that are there (fewer than
+// its size when the file was cut short) over the average bytes per second.
+bool ReadHeldWaveDuration(const std::string& path, float& seconds);
+// ReadWaveDuration as a number: 0 when it cannot be read.
 float GetWaveDuration(const std::string& path);
 
 }  // namespace corvane

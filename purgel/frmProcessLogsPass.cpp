@@ -295,6 +295,8 @@ bool frmProcessLogs::StartEntry() {
     }
     const std::string pattern = HourPattern(sEntry);
     sAudioFolder = HourAudioFolder(log->Stream().logPath(), log->IsV2Log(), sEntry);
+    RemoveConversionLeftovers(log->Stream().logPath(), sAudioFolder, sEntry,
+                              [this](const std::string& text) { ServerLog(text); });
     if (const int err =
             ListHourFiles(log->Stream().logPath(), sAudioFolder, pattern, "WAV", wavFiles_)) {
         ServerLog("Cannot find Audio Files " + sEntry + " " +
@@ -334,9 +336,9 @@ void frmProcessLogs::StartFile() {
     TraceLog("StartFile " + JoinPath(sAudioFolder, sWavFile), 10);
     lblCurrentFile->setText(FromCp1252(sWavFile));
     const clsLog* log = CurrentLogObject();
-    conversion_ =
-        std::make_unique<ArchiveConversion>(sAudioFolder, sWavFile, log->AudioSettings(1).Block(),
-                                            [this](const std::string& text) { ServerLog(text); });
+    conversion_ = std::make_unique<ArchiveConversion>(
+        sAudioFolder, sWavFile, log->AudioSettings(1).Block(), log->AudioSettings(0).Block(),
+        [this](const std::string& text) { ServerLog(text); });
     switch (conversion_->Start()) {
         case ArchiveOutcome::Converting:
             return;

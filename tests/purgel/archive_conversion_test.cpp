@@ -87,8 +87,11 @@ TEST_F(ArchiveFile, OnlyAFileThatIsVerifiablyNoWavIsDeletedAsCorrupt) {
         {"3712310AA.WAV", "", ArchiveOutcome::Done, "File format info corrupt.  Killing "},
         {"3712310AB.WAV", "not a wave file, just text", ArchiveOutcome::Done,
          "File format info corrupt.  Killing "},
+        // No longer than a header: no audio.
+        {"3712310AC.WAV", pcm.substr(0, 36), ArchiveOutcome::Done,
+         "File format info corrupt.  Killing "},
         // A WAV whose data chunk is missing cannot be opened, but it is a WAV: it stays.
-        {"3712310AC.WAV", pcm.substr(0, 36), ArchiveOutcome::KeepDue,
+        {"3712310AD.WAV", pcm.substr(0, 36) + "junk" + pcm.substr(40), ArchiveOutcome::KeepDue,
          "Cannot open audio file (will retry later) "},
     };
     for (const Case& c : cases) {
@@ -236,23 +239,34 @@ TEST_F(ArchiveFile, ACopyThatCouldNotBeWrittenWholeNeverReplacesTheWav) {
     const auto whole = std::filesystem::file_size(folder + "/3712310AB.WAV");
     const double perSecond = archive.AvgBytesPerSec();
 
-    // The disk fills a quarter of a second before the copy is complete (a data chunk of either
-    // parity): the copy comes out within the duration tolerance, yet it lacks audio the WAV holds.
-    for (const rlim_t more : {0, 1}) {
+    // The disk fills before the copy is complete (a data chunk of either parity): within the
+    // duration tolerance the copy still lacks audio the WAV holds; past it the server hears of
+    // the short copy too. Either way the failed write is named.
+    struct Case {
+        double secondsShort;
+        rlim_t more;
+        ArchiveOutcome outcome;
+    };
+    const Case cases[] = {{0.25, 0, ArchiveOutcome::KeepDue},
+                          {0.25, 1, ArchiveOutcome::KeepDue},
+                          {1.0, 0, ArchiveOutcome::DurationMismatch}};
+    for (const Case& c : cases) {
         const std::string wav = log.Put(folder, "3712310AA.WAV", bytes);
         lines.clear();
         ArchiveOutcome outcome;
         {
-            test::FileSizeLimit limit(whole - static_cast<rlim_t>(perSecond / 4) + more);
+            test::FileSizeLimit limit(whole - static_cast<rlim_t>(perSecond * c.secondsShort) +
+                                      c.more);
             if (!limit.ok()) {
                 GTEST_SKIP() << "no file size limit can be set here";
             }
             outcome = Convert("3712310AA.WAV");
         }
-        EXPECT_EQ(outcome, ArchiveOutcome::KeepDue) << more;
-        EXPECT_TRUE(test::ReadFile(wav) == bytes) << more;  // the WAV untouched
-        EXPECT_FALSE(Exists(folder + "/3712310AA.arc")) << more;
-        ASSERT_EQ(lines.size(), 1u) << more;
+        EXPECT_EQ(outcome, c.outcome) << c.secondsShort;
+        EXPECT_TRUE(test::ReadFile(wav) == bytes) << c.secondsShort;  // the WAV untouched
+        EXPECT_EQ(test::Names(folder), (std::vector<std::string>{"3712310AA.WAV", "3712310AB.WAV"}))
+            << c.secondsShort;
+        ASSERT_EQ(lines.size(), 1u) << c.secondsShort;
         EXPECT_EQ(lines[0].rfind("Cannot write the archive audio file (will retry later) "
                                  "3712310AA.arc ",
                                  0),

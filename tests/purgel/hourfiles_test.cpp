@@ -114,16 +114,21 @@ TEST(HourFiles, WaveInfoAndDuration) {
         int32_t dataSize;
         bool durationRead;
         float seconds;
+        float heldSeconds;  // of the data bytes the file holds
     };
     const Case cases[] = {
-        {"pcm.WAV", test::PcmWavBytes(8000, 1, 2.5), 0, 40000, true, 2.5f},
-        {"fmt18.WAV", test::WavBytes(1, 2, 1000, 4000, 4, 16, 8000, 18), 0, 8000, true, 2.0f},
-        {"nodata.WAV", test::WavBytes(1, 1, 8000, 16000, 2, 16, 0).substr(0, 36), 0, 0, true, 0.0f},
-        {"zerorate.WAV", test::WavBytes(1, 1, 8000, 0, 2, 16, 100), 0, 100, false, 0.0f},
-        {"empty.WAV", "", -1, 0, false, 0.0f},
-        {"text.WAV", "this is not a wave file at all", 1, 0, false, 0.0f},
-        {"shortfmt.WAV", std::string("RIFF\x10\0\0\0WAVEfmt \x04\0\0\0abcd", 24), -1, 0, false,
+        {"pcm.WAV", test::PcmWavBytes(8000, 1, 2.5), 0, 40000, true, 2.5f, 2.5f},
+        // cut short: the header still claims it all
+        {"cut.WAV", test::PcmWavBytes(8000, 1, 2.5).substr(0, 44 + 8000), 0, 40000, true, 2.5f,
+         0.5f},
+        {"fmt18.WAV", test::WavBytes(1, 2, 1000, 4000, 4, 16, 8000, 18), 0, 8000, true, 2.0f, 2.0f},
+        {"nodata.WAV", test::WavBytes(1, 1, 8000, 16000, 2, 16, 0).substr(0, 36), 0, 0, true, 0.0f,
          0.0f},
+        {"zerorate.WAV", test::WavBytes(1, 1, 8000, 0, 2, 16, 100), 0, 100, false, 0.0f, 0.0f},
+        {"empty.WAV", "", -1, 0, false, 0.0f, 0.0f},
+        {"text.WAV", "this is not a wave file at all", 1, 0, false, 0.0f, 0.0f},
+        {"shortfmt.WAV", std::string("RIFF\x10\0\0\0WAVEfmt \x04\0\0\0abcd", 24), -1, 0, false,
+         0.0f, 0.0f},
     };
     for (const Case& c : cases) {
         const std::string path = log.Put(folder, c.name, c.bytes);
@@ -141,6 +146,8 @@ TEST(HourFiles, WaveInfoAndDuration) {
         float seconds = -1.0f;
         EXPECT_EQ(ReadWaveDuration(path, seconds), c.durationRead) << c.name;
         EXPECT_FLOAT_EQ(GetWaveDuration(path), c.seconds) << c.name;
+        EXPECT_EQ(ReadHeldWaveDuration(path, seconds), c.durationRead) << c.name;
+        EXPECT_FLOAT_EQ(seconds, c.heldSeconds) << c.name;
     }
     platform::WaveFormatEx fmt;
     int32_t size = 0;
