@@ -1,12 +1,14 @@
 // The server's host of the log classes and its heartbeat lines.
 #include "server/ServerLogHost.h"
 
+#include "common/LogFolders.h"
 #include "hardware/HardwareAPI.h"
+#include "logengine/clsLog.h"
 #include "server/ServerSettings.h"
 
 namespace corvane {
 
-ServerLogHost::ServerLogHost() {
+ServerLogHost::ServerLogHost(LogList logs) : logs_(std::move(logs)) {
     InstallLogHost(this);
 }
 
@@ -22,6 +24,19 @@ void ServerLogHost::NotifyLogsOfHardware(int16_t& iUnit, int16_t& iLine) {
 
 int32_t ServerLogHost::WaveInDeviceListCount() const {
     return Server().WaveInDeviceNames.UBound();
+}
+
+const clsLog* ServerLogHost::RunningLogHoldingFolder(const clsLog& log) const {
+    if (!logs_) {
+        return nullptr;
+    }
+    for (const clsLog* other : logs_()) {
+        if (other != &log && other->Stream().Running &&
+            FoldersOverlap(log.logPath(), other->logPath())) {
+            return other;
+        }
+    }
+    return nullptr;
 }
 
 ServerHeartbeatLines::ServerHeartbeatLines(QTimer& pulseTimer) : pulseTimer_(pulseTimer) {

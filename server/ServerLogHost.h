@@ -1,10 +1,11 @@
 // What the server gives the log classes: the marks written into the marks files, line changes
-// passed to every log, the device list found at start-up; and the error window's view of the
-// heartbeat line and its pulse timer.
+// passed to every log, the device list found at start-up, the logs that hold a folder; and the
+// error window's view of the heartbeat line and its pulse timer.
 #pragma once
 
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 #include "common/HeartbeatLines.h"
 #include "logengine/MarkFiles.h"
@@ -13,8 +14,10 @@ namespace corvane {
 
 class ServerLogHost : public MarkWritingLogHost {
   public:
-    // Installs itself for the log classes while it lives.
-    ServerLogHost();
+    using LogList = std::function<std::vector<const clsLog*>()>;
+
+    // Installs itself for the log classes while it lives; `logs` gives the server's logs.
+    explicit ServerLogHost(LogList logs);
     ~ServerLogHost() override;
     ServerLogHost(const ServerLogHost&) = delete;
     ServerLogHost& operator=(const ServerLogHost&) = delete;
@@ -23,6 +26,11 @@ class ServerLogHost : public MarkWritingLogHost {
     void NotifyLogsOfHardware(int16_t& iUnit, int16_t& iLine) override;
     // The upper bound of the wave-in device list read at start-up.
     int32_t WaveInDeviceListCount() const override;
+    // The first of the server's running logs, other than `log`, whose folder overlaps its folder.
+    const clsLog* RunningLogHoldingFolder(const clsLog& log) const override;
+
+  private:
+    LogList logs_;
 };
 
 // The heartbeat line of the I/O unit table and the main window's slow pulse timer; installs

@@ -65,7 +65,13 @@ void UnloadMainWindow() {
 
 frmHalvard::frmHalvard()
     : RemoteAccessPort(frmRemoteAccess::kRemotePort),
-      logHost_(std::make_unique<ServerLogHost>()),
+      logHost_(std::make_unique<ServerLogHost>([this] {
+          std::vector<const clsLog*> logs;
+          for (frmLogControl* window : LogWindows()) {
+              logs.push_back(&window->log());
+          }
+          return logs;
+      })),
       lineTable_(std::make_unique<HardwareUnitsLineTable>()),
       heartbeat_(std::make_unique<ServerHeartbeatLines>(tmrSlowHWPulse)),
       access_(std::make_unique<ServerAccessWindows>(
