@@ -56,4 +56,10 @@ int OverlappingFolder(const std::string& folder, const std::vector<std::string>&
     return -1;
 }
 
+std::string SharedFolderText(const std::string& folder, const std::string& name,
+                             const std::string& otherName, const std::string& otherFolder) {
+    return "The log folder " + folder + " of the log " + name + " is the folder of the log " +
+           otherName + " (" + otherFolder + "), or lies inside or around it";
+}
+
 }  // namespace corvane

@@ -20,4 +20,9 @@ bool FoldersOverlap(const std::string& a, const std::string& b);
 // The index in `others` of the first folder that overlaps `folder`; -1 when none does.
 int OverlappingFolder(const std::string& folder, const std::vector<std::string>& others);
 
+// "The log folder <folder> of the log <name> is the folder of the log <otherName> (<otherFolder>),
+// or lies inside or around it": the start of every message about two logs that overlap.
+std::string SharedFolderText(const std::string& folder, const std::string& name,
+                             const std::string& otherName, const std::string& otherFolder);
+
 }  // namespace corvane

@@ -6,6 +6,7 @@
 
 #include "common/Corvane_API.h"
 #include "common/FileHelpers.h"
+#include "common/LogFolders.h"
 #include "common/TimeRecord.h"
 #include "common/TraceLog.h"
 #include "logengine/FirstFailure.h"
@@ -48,11 +49,9 @@ std::string AudioDayFolder(const std::string& logPath, int32_t daySerial) {
 // or holds it. The refused log's own server log would be a file in that tree, so the refusal goes
 // into the server log of the log that holds the folder, and is raised for the error window.
 [[noreturn]] void RefuseHeldFolder(const clsLog& log, const clsLog& holder) {
-    const std::string text = "The log folder " + log.logPath() + " of the log " + log.Name() +
-                             " is the folder of the log " + holder.Name() + " (" +
-                             holder.logPath() +
-                             "), or lies inside or around it: this log is not "
-                             "started";
+    const std::string text =
+        SharedFolderText(log.logPath(), log.Name(), holder.Name(), holder.logPath()) +
+        ": this log is not started";
     try {
         AddToServerLog(holder.logPath(), text);
     } catch (...) {

@@ -1,14 +1,12 @@
 // The server's host of the log classes and its heartbeat lines.
 #include "server/ServerLogHost.h"
 
-#include "common/LogFolders.h"
 #include "hardware/HardwareAPI.h"
-#include "logengine/clsLog.h"
 #include "server/ServerSettings.h"
 
 namespace corvane {
 
-ServerLogHost::ServerLogHost(LogList logs) : logs_(std::move(logs)) {
+ServerLogHost::ServerLogHost(FolderHolder holder) : holder_(std::move(holder)) {
     InstallLogHost(this);
 }
 
@@ -27,16 +25,7 @@ int32_t ServerLogHost::WaveInDeviceListCount() const {
 }
 
 const clsLog* ServerLogHost::RunningLogHoldingFolder(const clsLog& log) const {
-    if (!logs_) {
-        return nullptr;
-    }
-    for (const clsLog* other : logs_()) {
-        if (other != &log && other->Stream().Running &&
-            FoldersOverlap(log.logPath(), other->logPath())) {
-            return other;
-        }
-    }
-    return nullptr;
+    return holder_ ? holder_(log) : nullptr;
 }
 
 ServerHeartbeatLines::ServerHeartbeatLines(QTimer& pulseTimer) : pulseTimer_(pulseTimer) {

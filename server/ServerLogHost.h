@@ -5,7 +5,6 @@
 
 #include <QTimer>
 #include <functional>
-#include <vector>
 
 #include "common/HeartbeatLines.h"
 #include "logengine/MarkFiles.h"
@@ -14,10 +13,11 @@ namespace corvane {
 
 class ServerLogHost : public MarkWritingLogHost {
   public:
-    using LogList = std::function<std::vector<const clsLog*>()>;
+    using FolderHolder = std::function<const clsLog*(const clsLog&)>;
 
-    // Installs itself for the log classes while it lives; `logs` gives the server's logs.
-    explicit ServerLogHost(LogList logs);
+    // Installs itself for the log classes while it lives; `holder` finds the running log that
+    // holds a log's folder.
+    explicit ServerLogHost(FolderHolder holder);
     ~ServerLogHost() override;
     ServerLogHost(const ServerLogHost&) = delete;
     ServerLogHost& operator=(const ServerLogHost&) = delete;
@@ -26,11 +26,10 @@ class ServerLogHost : public MarkWritingLogHost {
     void NotifyLogsOfHardware(int16_t& iUnit, int16_t& iLine) override;
     // The upper bound of the wave-in device list read at start-up.
     int32_t WaveInDeviceListCount() const override;
-    // The first of the server's running logs, other than `log`, whose folder overlaps its folder.
     const clsLog* RunningLogHoldingFolder(const clsLog& log) const override;
 
   private:
-    LogList logs_;
+    FolderHolder holder_;
 };
 
 // The heartbeat line of the I/O unit table and the main window's slow pulse timer; installs
