@@ -8,14 +8,11 @@
 
 #include "server/frmHalvard.h"
 #include "tests/server/logwindowtest.h"
-#include "tests/support/audiosignals.h"
 
 namespace corvane {
 namespace {
 
 using test::LogWindowTest;
-
-constexpr size_t kFramesPerHandOver = 88200;  // 2 seconds at 44.1 kHz
 
 // Every line of a folder's server logs.
 std::vector<std::string> ServerLogLines(const std::string& logFolder) {
@@ -59,26 +56,6 @@ class LogFolderStart : public LogWindowTest {
                  "\r\nSoundCardDevNum=1\r\nEnabled=1\r\nAutostart=1\r\n");
         LoadMain();
     }
-    // Until `until` (seconds of the day), second by second: the logs' timers tick, and a
-    // hand-over reaches the device's logs every other second.
-    void RunTo(double until) {
-        while (platform::Now().seconds < until) {
-            clock.Advance(1.0);
-            for (int16_t n : {1, 2}) {
-                MainWindow().GetLog(n)->tmrServerActive_Timer();
-            }
-            if (static_cast<int>(platform::Now().seconds) % 2 == 0) {
-                const std::vector<uint8_t> audio =
-                    test::SequenceAudio(nextFrame_, kFramesPerHandOver, 2);
-                nextFrame_ += kFramesPerHandOver;
-                MainWindow().Capture().BufferReceived(1, audio.data(),
-                                                      static_cast<int32_t>(audio.size()));
-            }
-        }
-    }
-
-  private:
-    uint64_t nextFrame_ = 0;
 };
 
 TEST_F(LogFolderStart, ALogWhoseFolderOverlapsARecordingLogsIsNotStarted) {
@@ -110,7 +87,7 @@ TEST_F(LogFolderStart, ALogWhoseFolderOverlapsARecordingLogsIsNotStarted) {
         // Refused again by the operator's start; the recording log goes on.
         MainWindow().GetLogControl(2)->cmdStart_Click();
         EXPECT_FALSE(second.Stream().Running);
-        RunTo(10 * 3600.0 + 190);
+        RunTo(10 * 3600.0 + 190, {MainWindow().GetLogControl(1), MainWindow().GetLogControl(2)});
         ASSERT_TRUE(first.Stream().Running);
         // One "Started Audio" line for each segment of the log that records, none of the other.
         const std::vector<std::string> started = StartedSegments(LogFolder(1));
