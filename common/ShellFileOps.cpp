@@ -147,8 +147,8 @@ void SetShellOperationUi(ShellOperationUi* ui) {
 }
 
 int32_t ShellFileCopyMove(const std::string& source, const std::string& destination,
-                          const std::string& progressTitle, QWidget* owner, bool move,
-                          bool confirm) {
+                          const std::string& progressTitle, QWidget* owner, bool move, bool confirm,
+                          ExistingFiles existing) {
     const std::vector<std::string> items = SplitList(source);
     const std::string dest = StripTrailingSeparators(destination);
     if (items.empty() || dest.empty() || dest[0] != '/') {
@@ -179,7 +179,7 @@ int32_t ShellFileCopyMove(const std::string& source, const std::string& destinat
         }
     }
     const platform::ReplaceQuestion replace = [&](const std::string& target) {
-        return !confirm || progress.ConfirmReplace(target);
+        return existing == ExistingFiles::Replace && (!confirm || progress.ConfirmReplace(target));
     };
     for (const Match& m : matches) {
         const std::string target = toNewName ? dest : platform::JoinPath(dest, m.name);

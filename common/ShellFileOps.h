@@ -38,13 +38,17 @@ void SetShellOperationUi(ShellOperationUi* ui);
 // Results: 0 when everything was done, else the errno of the first failure: ENOENT when a source
 // matches nothing, EPERM when a delete is refused, ECANCELED when stopped from the window.
 //
+// What a copy or move does with a file that already has the target's name.
+enum class ExistingFiles { Replace, Keep };
+
 // `source` is one or more paths separated by NUL characters; the last part of each may be a
 // wildcard pattern (platform/wildcard.h). The destination is a folder, made when missing, or the
 // new path of a single named source. Without `confirm` existing files are replaced and no
-// question is asked; with it the progress window is asked.
+// question is asked; with it the progress window is asked. With `existing` Keep an existing file
+// is never replaced nor asked about: the source of it stays where it is.
 int32_t ShellFileCopyMove(const std::string& source, const std::string& destination,
-                          const std::string& progressTitle, QWidget* owner, bool move,
-                          bool confirm);
+                          const std::string& progressTitle, QWidget* owner, bool move, bool confirm,
+                          ExistingFiles existing = ExistingFiles::Replace);
 
 // Deletes what matches each pattern, folders with their contents; never follows a symbolic link.
 // Refused (EPERM) when a pattern's folder is empty, relative, a symbolic link, the root or the

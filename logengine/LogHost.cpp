@@ -20,6 +20,10 @@ int32_t LogHost::WaveInDevicesPresent() const {
     return platform::WaveDeviceCount(platform::WaveDirection::Input);
 }
 
+const clsLog* LogHost::RunningLogHoldingFolder(const clsLog& /*log*/) const {
+    return nullptr;
+}
+
 void InstallLogHost(LogHost* host) {
     installed = host;
 }

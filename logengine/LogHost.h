@@ -1,11 +1,14 @@
 // What the log classes need of the program that holds them: the mark writers, the notice of a
-// changed I/O line and the wave-in devices. Each program installs its own.
+// changed I/O line, the wave-in devices and the folders of the logs that record. Each program
+// installs its own.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace corvane {
+
+class clsLog;
 
 // The logging server writes the marks into the hour's marks file and passes line changes to its
 // logs; the log processor records nothing, so its host (ProcessorLogHost) does nothing.
@@ -33,6 +36,9 @@ class LogHost {
     virtual int32_t WaveInDeviceListCount() const = 0;
     // The number of wave-in devices present now: the system's device list.
     virtual int32_t WaveInDevicesPresent() const;
+    // The running log, other than `log`, whose folder is the folder of `log`, lies inside it or
+    // holds it; nullptr when there is none, as in a program that records nothing.
+    virtual const clsLog* RunningLogHoldingFolder(const clsLog& log) const;
 };
 
 // The log processor's host: writes nothing, tells no log of anything, knows no device list.

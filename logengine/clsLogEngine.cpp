@@ -6,6 +6,7 @@
 
 #include "common/Corvane_API.h"
 #include "common/FileHelpers.h"
+#include "common/LogFolders.h"
 #include "common/TimeRecord.h"
 #include "common/TraceLog.h"
 #include "logengine/FirstFailure.h"
@@ -42,6 +43,23 @@ std::string Hex(const void* address) {
 
 std::string AudioDayFolder(const std::string& logPath, int32_t daySerial) {
     return platform::JoinPath(logPath, "AUDIO/" + ZeroPad(daySerial, 5));
+}
+
+// The log `log` is not started: its folder is the folder of the running log `holder`, lies in it
+// or holds it. The refused log's own server log would be a file in that tree, so the refusal goes
+// into the server log of the log that holds the folder, and is raised for the error window.
+[[noreturn]] void RefuseHeldFolder(const clsLog& log, const clsLog& holder) {
+    const std::string text =
+        SharedFolderText(log.logPath(), log.Name(), holder.Name(), holder.logPath()) +
+        ": this log is not started";
+    try {
+        AddToServerLog(holder.logPath(), text);
+    } catch (...) {
+        // The error window still shows it; the log that records is left alone.
+    }
+    TraceLogEx("Exit StartLogging: Raising Error.  Log folder held by another log.", 5,
+               trace::Outdent);
+    RaiseError(vbObjectError + 8, "clsLog.StartLogging", text);
 }
 
 }  // namespace
@@ -105,6 +123,9 @@ bool clsLog::StartLogging() {
         TraceLogEx("Exit StartLogging: Raising Error.  Drive type invalid.", 5, trace::Outdent);
         RaiseError(vbObjectError + 7, "clsLog.StartLogging",
                    "The Log Location is invalid.  Check it in the settings form.");
+    }
+    if (const clsLog* holder = CurrentLogHost().RunningLogHoldingFolder(*this)) {
+        RefuseHeldFolder(*this, *holder);
     }
     haveRunLog_ = 0;
     CreateFullPath(AudioDayFolder(stream_->logPath(), platform::Now().day), true);

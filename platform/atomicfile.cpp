@@ -71,10 +71,14 @@ int LockExclusive(int fd) {
     return 0;
 }
 
+bool IsLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 // The file a symbolic link names, so that the rewrite replaces it and keeps the link.
 std::string FollowLink(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    if (!IsLink(path)) {
         return path;
     }
     char resolved[PATH_MAX];
@@ -143,8 +147,14 @@ int ReadWholeFile(const std::string& path, std::string& contents) {
     }
 }
 
-int RewriteFileLocked(const std::string& path, mode_t mode, const FileEdit& edit, bool forceMode) {
-    const std::string target = FollowLink(path);
+int RewriteFileLocked(const std::string& path, mode_t mode, const FileEdit& edit, bool forceMode,
+                      LinkRule links) {
+    // A refused link is never read or replaced; a link put in its place later is replaced by the
+    // rename, never written through.
+    if (links == LinkRule::Refuse && IsLink(path)) {
+        return ELOOP;
+    }
+    const std::string target = links == LinkRule::Follow ? FollowLink(path) : path;
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);

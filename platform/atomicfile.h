@@ -20,14 +20,17 @@ int ReadWholeFile(const std::string& path, std::string& contents);
 // nullopt to leave the file untouched.
 using FileEdit = std::function<std::optional<std::string>(const std::string& current, bool exists)>;
 
+// What a rewrite does with a path that is a symbolic link: replace the file the link names and
+// keep the link, or leave both as they are and fail with ELOOP.
+enum class LinkRule { Follow, Refuse };
+
 // Runs `edit` on the file's current contents while holding an exclusive advisory lock on the lock
 // file of its folder (".corvane-write.lock"), then replaces the file atomically: a temporary file
-// in the same folder, flushed to disk, renamed over it. A symbolic link is followed, so the file it
-// names is replaced and the link stays. A new file gets `mode`; an existing one keeps its own
-// mode unless `forceMode` is set. Returns 0, or the errno of the failing step; on failure the file
-// is as it was.
+// in the same folder, flushed to disk, renamed over it. A symbolic link is followed or refused as
+// `links` says. A new file gets `mode`; an existing one keeps its own mode unless `forceMode` is
+// set. Returns 0, or the errno of the failing step; on failure the file is as it was.
 int RewriteFileLocked(const std::string& path, mode_t mode, const FileEdit& edit,
-                      bool forceMode = false);
+                      bool forceMode = false, LinkRule links = LinkRule::Follow);
 
 // The lines of a text file, each without its CR LF or LF end.
 std::vector<std::string> SplitFileLines(const std::string& contents);

@@ -124,7 +124,8 @@ std::optional<Lines> ReadLines(const std::string& file) {
 // Applies `edit` to the file's lines under the write lock; an edit that returns false changes
 // nothing and writes nothing. Without `mayCreate` a missing file is left missing.
 template <typename Edit>
-bool EditFile(const std::string& file, bool mayCreate, Edit edit) {
+bool EditFile(const std::string& file, bool mayCreate, Edit edit,
+              LinkRule links = LinkRule::Follow) {
     std::string path;
     try {
         path = ProfilePath(file);
@@ -137,15 +138,16 @@ bool EditFile(const std::string& file, bool mayCreate, Edit edit) {
         errno = 0;
         return true;
     }
-    const int err =
-        RewriteFileLocked(path, DefaultFileMode(),
-                          [&](const std::string& current, bool) -> std::optional<std::string> {
-                              Lines lines = SplitFileLines(current);
-                              if (!edit(lines)) {
-                                  return std::nullopt;
-                              }
-                              return JoinLines(lines);
-                          });
+    const int err = RewriteFileLocked(
+        path, DefaultFileMode(),
+        [&](const std::string& current, bool) -> std::optional<std::string> {
+            Lines lines = SplitFileLines(current);
+            if (!edit(lines)) {
+                return std::nullopt;
+            }
+            return JoinLines(lines);
+        },
+        false, links);
     errno = err;
     return err == 0;
 }
@@ -312,31 +314,34 @@ std::vector<std::string> GetPrivateProfileSection(std::string_view section, cons
 }
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
-                               std::string_view value, const std::string& file) {
+                               std::string_view value, const std::string& file, LinkRule links) {
     const char* source = "platform.WritePrivateProfileString";
     CheckFileName(source, file);
     CheckSection(source, section);
     CheckKey(source, key);
     CheckValue(source, key, value);
-    return EditFile(file, true, [&](Lines& lines) {
-        const std::vector<SectionRange> sections = FindSections(lines, section);
-        const std::string wanted(TrimBlanks(key));
-        if (sections.empty()) {
-            AppendSection(lines, section, {wanted + "=" + std::string(value)});
-            return true;
-        }
-        const SectionRange& range = sections.front();
-        for (size_t i = range.header + 1; i < range.end; ++i) {
-            std::string_view k, v;
-            if (KeyValue(lines[i], k, v) && EqualsNoCase(k, wanted)) {
-                lines[i] = std::string(k) + "=" + std::string(value);
+    return EditFile(
+        file, true,
+        [&](Lines& lines) {
+            const std::vector<SectionRange> sections = FindSections(lines, section);
+            const std::string wanted(TrimBlanks(key));
+            if (sections.empty()) {
+                AppendSection(lines, section, {wanted + "=" + std::string(value)});
                 return true;
             }
-        }
-        lines.insert(lines.begin() + static_cast<ptrdiff_t>(AppendPosition(lines, range)),
-                     wanted + "=" + std::string(value));
-        return true;
-    });
+            const SectionRange& range = sections.front();
+            for (size_t i = range.header + 1; i < range.end; ++i) {
+                std::string_view k, v;
+                if (KeyValue(lines[i], k, v) && EqualsNoCase(k, wanted)) {
+                    lines[i] = std::string(k) + "=" + std::string(value);
+                    return true;
+                }
+            }
+            lines.insert(lines.begin() + static_cast<ptrdiff_t>(AppendPosition(lines, range)),
+                         wanted + "=" + std::string(value));
+            return true;
+        },
+        links);
 }
 
 bool WritePrivateProfileSection(std::string_view section, const std::vector<std::string>& lines,

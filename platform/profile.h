@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/atomicfile.h"
+
 namespace corvane::platform {
 
 // File rules. A file named without a folder (no "/") lies in the settings folder. Section and key
@@ -49,9 +51,11 @@ std::vector<std::string> GetPrivateProfileSection(std::string_view section, cons
 
 // Sets the key's value: replaces the first matching line in place (keeping the key's spelling), or
 // adds the key at the end of the section, or adds the section at the end of the file, or creates
-// the file.
+// the file. A file that is a symbolic link is written through, unless `links` refuses it: then
+// the write fails with ELOOP and neither the link nor the file it names changes.
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
-                               std::string_view value, const std::string& file);
+                               std::string_view value, const std::string& file,
+                               LinkRule links = LinkRule::Follow);
 
 // Replaces everything in the section with `lines` (each written as given; empty ones are skipped),
 // or adds the section with them. No lines leave the section header with nothing under it.

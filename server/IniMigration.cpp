@@ -8,13 +8,17 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/LogFolders.h"
 #include "common/ServerSettingsFile.h"
 #include "common/ShellFileOps.h"
 #include "common/TraceLog.h"
+#include "logengine/clsStream.h"
+#include "platform/filetree.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "platform/renamefile.h"
 #include "platform/vbstr.h"
+#include "platform/wildcard.h"
 
 namespace corvane {
 
@@ -87,12 +91,66 @@ void RenameToBackup(const std::string& file) {
     }
 }
 
-// Moves the old folder's files into "<folder>.old" and removes the folder once it is empty.
+// The folders of the server's logs, migrated ones included, as the server settings file gives
+// them.
+std::vector<std::string> ServerLogFolders() {
+    std::vector<std::string> folders;
+    const int32_t count =
+        platform::GetPrivateProfileInt("General", "LogCount", 0, kServerSettingsFile);
+    for (int32_t n = 1; n <= count && n <= INT16_MAX; ++n) {
+        const std::string section = "Log" + std::to_string(n);
+        if (!platform::GetPrivateProfileSection(section, kServerSettingsFile).empty()) {
+            folders.push_back(platform::GetPrivateProfileString(
+                section, "LogPath", DefaultLogFolder(n), kServerSettingsFile));
+        }
+    }
+    return folders;
+}
+
+// The entries of the old folder to move aside, NUL-separated. An entry that is, holds or lies in
+// a log's folder stays where the server records; the old settings files always go, so that the
+// migration does not run again. With nothing to spare, every entry goes.
+std::string EntriesToMoveAside(const std::string& oldFolder) {
+    const std::vector<std::string> logFolders = ServerLogFolders();
+    std::vector<platform::FolderEntry> entries;
+    platform::ListMatching(oldFolder, "*", entries);
+    std::vector<std::string> moved;
+    bool spared = false;
+    for (const platform::FolderEntry& entry : entries) {
+        const std::string path = platform::JoinPath(oldFolder, entry.name);
+        const bool settingsFile = entry.name == kOldStreamsFile || entry.name == kOldHardwareFile;
+        if (!settingsFile && OverlappingFolder(path, logFolders) >= 0) {
+            TraceLog("Migration: " + path + " is or holds a log's folder and stays", 5);
+            spared = true;
+        } else {
+            moved.push_back(entry.name);
+        }
+    }
+    if (!spared) {
+        return platform::JoinPath(oldFolder, "*.*");
+    }
+    std::string list;
+    for (const std::string& name : moved) {
+        // A name that reads as a pattern could take a spared entry with it.
+        if (platform::HasWildcard(name)) {
+            TraceLog("Migration: " + name + " is named like a pattern and stays", 5);
+            continue;
+        }
+        list += (list.empty() ? "" : std::string(1, '\0')) + platform::JoinPath(oldFolder, name);
+    }
+    return list;
+}
+
+// Moves the old folder's entries into "<folder>.old", replacing nothing that an earlier move put
+// there, and removes the folder once it is empty.
 void MoveOldFolderAside(const std::string& oldFolder) {
     const std::string backup = oldFolder + ".old";
+    const std::string entries = EntriesToMoveAside(oldFolder);
     ::mkdir(backup.c_str(), 0755);
-    ShellFileCopyMove(platform::JoinPath(oldFolder, "*.*"), backup, "Backing up old settings",
-                      nullptr, true, false);
+    if (!entries.empty()) {
+        ShellFileCopyMove(entries, backup, "Backing up old settings", nullptr, true, false,
+                          ExistingFiles::Keep);
+    }
     if (::rmdir(oldFolder.c_str()) != 0) {
         TraceLog("Migration: could not remove " + oldFolder, 5);
     }
@@ -109,9 +167,7 @@ std::string NormalFolder(const std::string& folder) {
 
 // True when `inner` is `outer` or lies below it.
 bool IsWithin(const std::string& inner, const std::string& outer) {
-    const std::string in = NormalFolder(inner);
-    const std::string out = NormalFolder(outer);
-    return in == out || in.rfind(out + "/", 0) == 0;
+    return FolderLiesWithin(NormalFolder(inner), NormalFolder(outer));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 namespace corvane {
 
-ServerLogHost::ServerLogHost() {
+ServerLogHost::ServerLogHost(FolderHolder holder) : holder_(std::move(holder)) {
     InstallLogHost(this);
 }
 
@@ -22,6 +22,10 @@ void ServerLogHost::NotifyLogsOfHardware(int16_t& iUnit, int16_t& iLine) {
 
 int32_t ServerLogHost::WaveInDeviceListCount() const {
     return Server().WaveInDeviceNames.UBound();
+}
+
+const clsLog* ServerLogHost::RunningLogHoldingFolder(const clsLog& log) const {
+    return holder_ ? holder_(log) : nullptr;
 }
 
 ServerHeartbeatLines::ServerHeartbeatLines(QTimer& pulseTimer) : pulseTimer_(pulseTimer) {

@@ -1,6 +1,6 @@
 // What the server gives the log classes: the marks written into the marks files, line changes
-// passed to every log, the device list found at start-up; and the error window's view of the
-// heartbeat line and its pulse timer.
+// passed to every log, the device list found at start-up, the logs that hold a folder; and the
+// error window's view of the heartbeat line and its pulse timer.
 #pragma once
 
 #include <QTimer>
@@ -13,8 +13,11 @@ namespace corvane {
 
 class ServerLogHost : public MarkWritingLogHost {
   public:
-    // Installs itself for the log classes while it lives.
-    ServerLogHost();
+    using FolderHolder = std::function<const clsLog*(const clsLog&)>;
+
+    // Installs itself for the log classes while it lives; `holder` finds the running log that
+    // holds a log's folder.
+    explicit ServerLogHost(FolderHolder holder);
     ~ServerLogHost() override;
     ServerLogHost(const ServerLogHost&) = delete;
     ServerLogHost& operator=(const ServerLogHost&) = delete;
@@ -23,6 +26,10 @@ class ServerLogHost : public MarkWritingLogHost {
     void NotifyLogsOfHardware(int16_t& iUnit, int16_t& iLine) override;
     // The upper bound of the wave-in device list read at start-up.
     int32_t WaveInDeviceListCount() const override;
+    const clsLog* RunningLogHoldingFolder(const clsLog& log) const override;
+
+  private:
+    FolderHolder holder_;
 };
 
 // The heartbeat line of the I/O unit table and the main window's slow pulse timer; installs

@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "common/LogFolders.h"
 #include "common/RegistryHelpers.h"
 #include "common/ServerSettingsFile.h"
 #include "common/TraceLog.h"
@@ -65,7 +66,8 @@ void UnloadMainWindow() {
 
 frmHalvard::frmHalvard()
     : RemoteAccessPort(frmRemoteAccess::kRemotePort),
-      logHost_(std::make_unique<ServerLogHost>()),
+      logHost_(std::make_unique<ServerLogHost>(
+          [this](const clsLog& log) { return OtherLogInFolder(log, true); })),
       lineTable_(std::make_unique<HardwareUnitsLineTable>()),
       heartbeat_(std::make_unique<ServerHeartbeatLines>(tmrSlowHWPulse)),
       access_(std::make_unique<ServerAccessWindows>(
@@ -273,6 +275,17 @@ frmLogControl* frmHalvard::GetLogControl(int16_t logNum) const {
 clsLog* frmHalvard::GetLog(int16_t logNum) const {
     frmLogControl* window = GetLogControl(logNum);
     return window != nullptr ? &window->log() : nullptr;
+}
+
+const clsLog* frmHalvard::OtherLogInFolder(const clsLog& log, bool recording) const {
+    for (frmLogControl* window : LogWindows()) {
+        const clsLog& other = window->log();
+        if (&other != &log && (!recording || other.Stream().Running) &&
+            FoldersOverlap(log.logPath(), other.logPath())) {
+            return &other;
+        }
+    }
+    return nullptr;
 }
 
 CaptureLog* frmHalvard::GetCaptureLog(int16_t logNum) {

@@ -76,6 +76,9 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
     void mnuFileRemoveLogs_Click();
     frmLogControl* GetLogControl(int16_t logNum) const;
     clsLog* GetLog(int16_t logNum) const;
+    // The first loaded log other than `log`, and only one that records when `recording` is set,
+    // whose folder is the folder of `log`, lies inside it or holds it; nullptr when none is.
+    const clsLog* OtherLogInFolder(const clsLog& log, bool recording) const;
     // Set by the log settings window: true when left with Cancel, false when applied.
     bool bLogSettingsCancelled = false;
 
@@ -338,6 +341,8 @@ class frmHalvard : public QMainWindow, public OperatorActivity, private CaptureL
 
     frmLogControl* NewLogWindow();
     void UnloadLogWindow(frmLogControl* window);
+    // False, and says so, when `folder` is no absolute folder or overlaps another log's folder.
+    bool FolderIsLogsOwn(const clsLog& log, const std::string& folder);
     void RemoveLogFiles(clsLog& log, const std::string& folder);
     SupervisionServices DefaultSupervisionServices();
     void BuildMonitorPanel();

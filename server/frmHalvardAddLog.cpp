@@ -8,6 +8,7 @@
 #include "common/BrowseForFolder.h"
 #include "common/DirectoryFile.h"
 #include "common/FileHelpers.h"
+#include "common/LogFolders.h"
 #include "common/ServerSettingsFile.h"
 #include "common/ShellFileOps.h"
 #include "hardware/HardwareSettings.h"
@@ -72,18 +73,35 @@ void frmHalvard::UnloadLogWindow(frmLogControl* window) {
     delete frame;
 }
 
+bool frmHalvard::FolderIsLogsOwn(const clsLog& log, const std::string& folder) {
+    // Never a folder taken relative to the current one, nor the root.
+    if (!std::filesystem::path(folder).is_absolute() ||
+        !std::filesystem::path(folder).has_relative_path()) {
+        return false;
+    }
+    const clsLog* other = OtherLogInFolder(log, false);
+    if (other == nullptr) {
+        return true;
+    }
+    MsgBox(SharedFolderText(folder, log.Name(), other->Name(), other->logPath()) +
+               ": the log leaves the settings, and no file of its folder is deleted",
+           mb::OKOnly | mb::Exclamation);
+    return false;
+}
+
 void frmHalvard::RemoveLogFiles(clsLog& log, const std::string& folder) {
     if (log.Stream().Running) {
         log.StopLogging();
     }
     log.Stream().setEnabled(false);
-    // A log without an absolute folder of its own has no files to delete: never work on a
-    // folder taken relative to the current one or on the root.
-    const bool ownFolder = std::filesystem::path(folder).is_absolute() &&
-                           std::filesystem::path(folder).has_relative_path();
+    // Only a log's own folder loses its files: one that is another log's too, lies in another
+    // log's folder or holds one keeps every file, and so does one that is no folder at all.
+    const bool ownFolder = FolderIsLogsOwn(log, folder);
     if (ownFolder) {
+        // The settings file of a log is its own: one that is a link to elsewhere is not written.
         platform::WritePrivateProfileString("General", "Active", "0",
-                                            folder + "/" + kLogSettingsFileName);
+                                            folder + "/" + kLogSettingsFileName,
+                                            platform::LinkRule::Refuse);
         DeleteTree(folder, "AUDIO", "Deleting AUDIO files", this);
         DeleteTree(folder, "DATA", "Deleting DATA files", this);
         RemoveDirectoryEntry(log.Stream().DirLogPath,

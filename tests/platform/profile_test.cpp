@@ -262,6 +262,20 @@ TEST_F(Profile, RewriteKeepsModeAndFollowsALink) {
     EXPECT_EQ(names, 3u);
 }
 
+TEST_F(Profile, ARefusedLinkIsNeitherWrittenThroughNorReplaced) {
+    const std::string before = ReadFile(ini);
+    const std::string link = dir.file("link.ini");
+    std::filesystem::create_symlink(ini, link);
+    errno = 0;
+    EXPECT_FALSE(WritePrivateProfileString("General", "Active", "0", link, LinkRule::Refuse));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(ini), before);
+    // A file that is no link is written as ever.
+    EXPECT_TRUE(WritePrivateProfileString("General", "Active", "0", ini, LinkRule::Refuse));
+    EXPECT_EQ(GetPrivateProfileInt("General", "Active", 1, ini), 0);
+}
+
 TEST_F(Profile, AFailedWriteReportsFalseAndKeepsTheFile) {
     EXPECT_FALSE(WritePrivateProfileString("G", "k", "v", dir.file("no-folder/x.ini")));
     EXPECT_FALSE(test::FileExists(dir.file("no-folder")));

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <map>
+
 #include "common/RegistryHelpers.h"
 #include "platform/folders.h"
 #include "server/IniMigration.h"
@@ -27,6 +30,19 @@ class MigrationTest : public ServerTest {
   protected:
     void SetOldFolder(const std::string& folder) {
         SaveRegString(platform::HKEY_LOCAL_MACHINE, kProductRegKey, "OldProgramFolder", folder, "");
+    }
+    // Every file below `folder` with its contents.
+    static std::map<std::string, std::string> Files(const std::string& folder) {
+        std::map<std::string, std::string> files;
+        if (!std::filesystem::exists(folder)) {
+            return files;
+        }
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file()) {
+                files[entry.path().string()] = ReadFile(entry.path().string());
+            }
+        }
+        return files;
     }
 };
 
@@ -119,6 +135,61 @@ TEST_F(MigrationTest, WithIniDeAnOldFolderElsewhereIsStillMovedAside) {
     EXPECT_EQ(IniValue("General", "LogCount"), "<none>");
     EXPECT_FALSE(FileExists(old));
     EXPECT_EQ(ReadFile(old + ".old/logs.ini"), kOldStreams);
+}
+
+TEST_F(MigrationTest, ALogFolderInTheOldFolderStaysWhereTheServerRecords) {
+    const struct {
+        const char* what;
+        std::string logFolder;  // below the old folder
+    } cases[] = {{"inside it", "/Logs/Logger1"}, {"the old folder itself", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir root;
+        const std::string old = root.file("Halvard");
+        const std::string logFolder = old + c.logFolder;
+        std::filesystem::create_directories(logFolder + "/AUDIO/45000");
+        std::filesystem::create_directories(logFolder + "/DATA");
+        WriteFile(logFolder + "/AUDIO/45000/4500010AA.WAV", "audio");
+        WriteFile(logFolder + "/DATA/4500010AA.LOG", "server log");
+        WriteFile(logFolder + "/Corvane.ini", "[General]\r\nName=Old\r\n");
+        const std::map<std::string, std::string> logFiles = Files(logFolder);
+        WriteFile(old + "/logs.ini",
+                  "[Settings]\r\ncount=1\r\n[Stream1]\r\nLogPath=" + logFolder + "\r\n");
+        WriteFile(old + "/hardware.ini", kOldHardware);
+        SetOldFolder(old);
+        LoadServerSettings();
+
+        EXPECT_EQ(IniValue("Log1", "LogPath"), logFolder);
+        EXPECT_EQ(Files(logFolder), logFiles);
+        // The old settings go aside all the same, so the migration does not run again.
+        EXPECT_FALSE(FileExists(old + "/logs.ini"));
+        EXPECT_FALSE(FileExists(old + "/hardware.ini"));
+        EXPECT_EQ(ReadFile(old + ".old/hardware.ini"), kOldHardware);
+        EXPECT_TRUE(FileExists(old + ".old/logs.ini"));
+    }
+}
+
+TEST_F(MigrationTest, AnEarlierBackupKeepsEveryFile) {
+    test::TempDir root;
+    const std::string old = root.file("Halvard");
+    std::filesystem::create_directories(old + ".old/sub");
+    WriteFile(old + ".old/logs.ini", "earlier");
+    WriteFile(old + ".old/sub/a.txt", "earlier a");
+    const std::map<std::string, std::string> earlier = Files(old + ".old");
+    std::filesystem::create_directories(old + "/sub");
+    WriteFile(old + "/logs.ini", kOldStreams);
+    WriteFile(old + "/sub/a.txt", "new a");
+    WriteFile(old + "/sub/b.txt", "new b");
+    SetOldFolder(old);
+    LoadServerSettings();
+
+    for (const auto& [path, contents] : earlier) {
+        EXPECT_EQ(ReadFile(path), contents) << path;
+    }
+    EXPECT_EQ(ReadFile(old + ".old/sub/b.txt"), "new b");
+    // What would have replaced an earlier file stays where it was.
+    EXPECT_EQ(ReadFile(old + "/logs.ini"), kOldStreams);
+    EXPECT_EQ(ReadFile(old + "/sub/a.txt"), "new a");
 }
 
 TEST_F(MigrationTest, OnlyASafeFolderWithLogsIniCountsAsTheOldOne) {

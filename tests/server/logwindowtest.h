@@ -17,6 +17,7 @@
 #include "server/SetupWizard.h"
 #include "server/frmLogControl.h"
 #include "tests/server/startuptest.h"
+#include "tests/support/audiosignals.h"
 
 namespace corvane::test {
 
@@ -132,8 +133,29 @@ class LogWindowTest : public StartupTest {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
 
+    static constexpr size_t kFramesPerHandOver = 88200;  // 2 seconds at 44.1 kHz
+
+    // Until `until` (seconds of the day), second by second: the logs' timers tick, and a
+    // hand-over of the next frames reaches device 1's logs every other second.
+    void RunTo(double until, const std::vector<frmLogControl*>& windows) {
+        while (platform::Now().seconds < until) {
+            clock.Advance(1.0);
+            for (frmLogControl* window : windows) {
+                window->log().tmrServerActive_Timer();
+            }
+            if (static_cast<int>(platform::Now().seconds) % 2 == 0) {
+                const std::vector<uint8_t> audio =
+                    test::SequenceAudio(nextFrame, kFramesPerHandOver, 2);
+                nextFrame += kFramesPerHandOver;
+                MainWindow().Capture().BufferReceived(1, audio.data(),
+                                                      static_cast<int32_t>(audio.size()));
+            }
+        }
+    }
+
     platform::TestClock clock{40000, 10 * 3600.0};
     FakeSettingsWindows settingsWindows;
+    uint64_t nextFrame = 0;  // of the hand-overs that RunTo delivers
 };
 
 }  // namespace corvane::test

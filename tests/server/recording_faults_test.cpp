@@ -38,29 +38,9 @@ std::vector<int16_t> SamplesOf(const std::string& path) {
 
 class RecordingFaults : public LogWindowTest {
   protected:
-    static constexpr size_t kFramesPerHandOver = 88200;  // 2 seconds at 44.1 kHz
-
     std::string Segment(int n, const std::string& hourAndLetters) const {
         return LogFolder(n) + "/AUDIO/40000/40000" + hourAndLetters + ".WAV";
     }
-    // Until `until` (seconds of the day), second by second: both logs' timers tick, and a
-    // hand-over of the next frames reaches the device's logs every other second.
-    void RunTo(double until, std::vector<frmLogControl*> windows) {
-        while (platform::Now().seconds < until) {
-            clock.Advance(1.0);
-            for (frmLogControl* window : windows) {
-                window->log().tmrServerActive_Timer();
-            }
-            if (static_cast<int>(platform::Now().seconds) % 2 == 0) {
-                const std::vector<uint8_t> audio =
-                    test::SequenceAudio(nextFrame, kFramesPerHandOver, 2);
-                nextFrame += kFramesPerHandOver;
-                MainWindow().Capture().BufferReceived(1, audio.data(),
-                                                      static_cast<int32_t>(audio.size()));
-            }
-        }
-    }
-    uint64_t nextFrame = 0;
 };
 
 TEST_F(RecordingFaults, ALogWhoseServerLogFailsGoesOnAndCostsTheOtherLogNothing) {
