@@ -40,6 +40,14 @@ std::string TwoDigits(int32_t value) {
     return ZeroPad(value, 2);
 }
 
+// The numbers at characters 1-5 and 6-7 of a base name.
+double DayNumber(const std::string& baseName) {
+    return Val(baseName.substr(0, 5));
+}
+double HourNumber(const std::string& baseName) {
+    return baseName.size() > 5 ? Val(baseName.substr(5, 2)) : 0.0;
+}
+
 [[noreturn]] void RaiseServerLogError(int err) {
     const int32_t number = ErrnoToVbError(err);
     throw VBError(number, platform::App().title + ".Corvane_API.AddToServerLog",
@@ -89,11 +97,11 @@ std::string HourBaseNameOf(const clsLogInfo& info) {
 }
 
 int32_t GetDayFromBaseName(const std::string& baseName) {
-    return CLng(Val(baseName.substr(0, 5)));
+    return CLng(DayNumber(baseName));
 }
 
 int32_t GetHourFromBaseName(const std::string& baseName) {
-    return baseName.size() > 5 ? CLng(Val(baseName.substr(5, 2))) : 0;
+    return CLng(HourNumber(baseName));
 }
 
 int16_t GetSegmentFromBaseName(const std::string& baseName) {
@@ -110,6 +118,27 @@ clsLogInfo BaseNameToLogInfo(const std::string& baseName) {
     info.DaySerial = GetDayFromBaseName(baseName);
     info.HourNumber = CInt(GetHourFromBaseName(baseName));
     info.SegmentNo = GetSegmentFromBaseName(baseName);
+    return info;
+}
+
+bool FitsBaseName(const clsLogInfo& position) {
+    return position.DaySerial <= kLastBaseNameDay && position.HourNumber >= 0 &&
+           position.HourNumber <= 23;
+}
+
+std::optional<clsLogInfo> FittingBaseNameToLogInfo(const std::string& baseName) {
+    const std::optional<int32_t> day = FittingInt32(DayNumber(baseName));
+    const std::optional<int16_t> hour = FittingInt16(HourNumber(baseName));
+    if (!day || !hour) {
+        return std::nullopt;
+    }
+    clsLogInfo info;
+    info.DaySerial = *day;
+    info.HourNumber = *hour;
+    info.SegmentNo = GetSegmentFromBaseName(baseName);
+    if (!FitsBaseName(info)) {
+        return std::nullopt;
+    }
     return info;
 }
 

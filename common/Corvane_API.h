@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,15 @@ int32_t GetHourFromBaseName(const std::string& baseName);
 // (character 8 - 65) x 26 + (character 9 - 64) when the name is longer than 8 characters, else 0.
 int16_t GetSegmentFromBaseName(const std::string& baseName);
 clsLogInfo BaseNameToLogInfo(const std::string& baseName);
+
+// The last day a base name holds in its five characters of day.
+inline constexpr int32_t kLastBaseNameDay = 99999;
+// True when the position's base name reads back as the same day and hour: a day of at most five
+// digits and an hour of 0 to 23.
+bool FitsBaseName(const clsLogInfo& position);
+// BaseNameToLogInfo of a name read from a file: nothing when its day or hour does not fit its
+// number or the position does not fit a base name (a due date that no reader would take as it is).
+std::optional<clsLogInfo> FittingBaseNameToLogInfo(const std::string& baseName);
 
 // True when both days and hours are equal; the segments do not count.
 bool IsSameLogHour(const clsLogInfo& a, const clsLogInfo& b);

@@ -1,8 +1,11 @@
 // The hour's action file and the storage and weekly overrides of its dates.
 #include "logengine/ActionFile.h"
 
+#include <optional>
+
 #include "common/Corvane_API.h"
 #include "common/FileHelpers.h"
+#include "common/PassedOverValues.h"
 #include "platform/appinfo.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
@@ -33,35 +36,53 @@ std::string ReadOverride(const std::string& section, const std::string& key,
     return platform::GetPrivateProfileString(section, key, "", file, kOverrideBuffer);
 }
 
-// Hours after the start of the recording hour for a weekly value, or -1 when the value does not
-// apply. Values below -1 hours would move a due date before the recording itself (a delete due
-// at once), so they count as absent and the log's own hours apply.
-int32_t WeeklyHours(const std::string& value) {
-    const double hours = Val(value);
-    if (hours < -1.0) {
-        return -1;
+// The due hour of a weekly value of N hours: N + 1 hours after the start of the recording hour;
+// nothing when N + 1 does not fit 32 bits or the due hour has no base name. Values below -1
+// hours would move a due date before the recording itself (a delete due at once): the caller
+// takes them as absent.
+std::optional<clsLogInfo> WeeklyDue(const clsLogInfo& hour, double hours) {
+    const std::optional<int32_t> after = FittingInt32(hours + 1.0);
+    if (!after) {
+        return std::nullopt;
     }
-    return CLng(hours + 1.0);
+    const clsLogInfo due = AddHoursToLogInfo(hour, *after);
+    if (!FitsBaseName(due)) {
+        return std::nullopt;
+    }
+    return due;
+}
+
+void TellPassedOver(const PassedOverReport& passedOver, const std::string& file,
+                    const std::string& section, const std::string& key) {
+    if (passedOver) {
+        passedOver(PassedOverLine(GetFileNameFromPath(file), section, key));
+    }
 }
 
 clsLogInfo DuePosition(const std::string& logPath, const clsLogInfo& segment,
                        const std::string& storageKey, const std::string& weeklySection,
-                       bool archive, const KeepHoursQuestion& logHours) {
+                       bool archive, const KeepHoursQuestion& logHours,
+                       const PassedOverReport& passedOver) {
     const clsLogInfo hour = FirstSegmentOf(segment);
-    const std::string storage = ReadOverride(
-        "StorageOverride", storageKey, ActionFilePath(logPath, LogInfoToBaseName(hour, false)));
+    const std::string hourFile = ActionFilePath(logPath, LogInfoToBaseName(hour, false));
+    const std::string storage = ReadOverride("StorageOverride", storageKey, hourFile);
     if (storage.size() >= 2) {
-        return BaseNameToLogInfo(storage);
-    }
-    const std::string weekly =
-        ReadOverride(weeklySection, WeeklyOverrideKey(hour), WeeklyOverridePath(logPath));
-    // A delete value needs two characters (05, not 5); an archive value needs a non-zero number.
-    const bool present = archive ? Val(weekly) != 0.0 : weekly.size() >= 2;
-    if (present) {
-        const int32_t hours = WeeklyHours(weekly);
-        if (hours >= 0) {
-            return AddHoursToLogInfo(hour, hours);
+        if (const std::optional<clsLogInfo> due = FittingBaseNameToLogInfo(storage)) {
+            return *due;
         }
+        TellPassedOver(passedOver, hourFile, "StorageOverride", storageKey);
+    }
+    const std::string weeklyFile = WeeklyOverridePath(logPath);
+    const std::string weeklyKey = WeeklyOverrideKey(hour);
+    const std::string weekly = ReadOverride(weeklySection, weeklyKey, weeklyFile);
+    const double hours = Val(weekly);
+    // A delete value needs two characters (05, not 5); an archive value needs a non-zero number.
+    const bool present = archive ? hours != 0.0 : weekly.size() >= 2;
+    if (present && hours >= -1.0) {
+        if (const std::optional<clsLogInfo> due = WeeklyDue(hour, hours)) {
+            return *due;
+        }
+        TellPassedOver(passedOver, weeklyFile, weeklySection, weeklyKey);
     }
     const int32_t own = logHours ? logHours() : 0;
     return AddHoursToLogInfo(hour, own + 1);
@@ -89,15 +110,17 @@ std::string WeeklyOverrideKey(const clsLogInfo& hour) {
 }
 
 clsLogInfo DeletePosition(const std::string& logPath, const clsLogInfo& segment,
-                          const KeepHoursQuestion& logDeleteHours) {
+                          const KeepHoursQuestion& logDeleteHours,
+                          const PassedOverReport& passedOver) {
     return DuePosition(logPath, segment, "DeleteAudioAt", "OverrideDeleteAudioHours", false,
-                       logDeleteHours);
+                       logDeleteHours, passedOver);
 }
 
 clsLogInfo ArchivePosition(const std::string& logPath, const clsLogInfo& segment,
-                           const KeepHoursQuestion& logArchiveHours) {
+                           const KeepHoursQuestion& logArchiveHours,
+                           const PassedOverReport& passedOver) {
     return DuePosition(logPath, segment, "ArchiveAudioAt", "OverrideArchiveAudioHours", true,
-                       logArchiveHours);
+                       logArchiveHours, passedOver);
 }
 
 bool WriteActionFile(const std::string& path, const ActionDates& dates) {

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "common/FileHelpers.h"
@@ -125,6 +126,20 @@ MarkRecord DecodeMarkRecord(std::span<const uint8_t, kMarkRecordLength> bytes) {
     record.Description.assign(reinterpret_cast<const char*>(&bytes[12]), kMarkDescriptionLength);
     std::memcpy(record.Reserved.data(), &bytes[12 + kMarkDescriptionLength], kMarkReservedLength);
     return record;
+}
+
+int16_t MarkRecordCount(double length) {
+    if (!(length > 0.0)) {
+        return 0;
+    }
+    if (IsMarkFileOverfull(length)) {
+        return kLastMarkNumber;
+    }
+    return static_cast<int16_t>(std::ceil(length / kMarkRecordLength));
+}
+
+bool IsMarkFileOverfull(double length) {
+    return length > static_cast<double>(kLastMarkNumber) * kMarkRecordLength;
 }
 
 std::string SilenceMarkDescription(int16_t code, int16_t level, int16_t threshold) {

@@ -15,6 +15,8 @@ namespace corvane {
 inline constexpr int32_t kMarkRecordLength = 64;
 inline constexpr size_t kMarkDescriptionLength = 30;
 inline constexpr size_t kMarkReservedLength = 22;
+// Mark numbers of an hour are 16-bit: 1 to this.
+inline constexpr int16_t kLastMarkNumber = 32767;
 
 // Codes of silence marks; codes 1 to 300 are the line ids of system-event marks.
 namespace markcode {
@@ -37,6 +39,13 @@ struct MarkRecord {
 // The record's bytes; the description is cut to 30 characters or padded with spaces.
 std::array<uint8_t, kMarkRecordLength> EncodeMarkRecord(const MarkRecord& record);
 MarkRecord DecodeMarkRecord(std::span<const uint8_t, kMarkRecordLength> bytes);
+
+// The records of a marks file `length` bytes long (0 for a negative length, no file). A partial
+// last record counts as a record, so that the next mark goes after every byte the file holds; a
+// file of more records than an hour has numbers counts as full (kLastMarkNumber).
+int16_t MarkRecordCount(double length);
+// True when a marks file of `length` bytes holds more records than an hour has numbers.
+bool IsMarkFileOverfull(double length);
 
 // The description of a silence mark: "Left level <7, threshold=20" for 1001, "Right level <" for
 // 1002, "level <" for 1003; "Error" for any other code.

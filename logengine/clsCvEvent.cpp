@@ -8,6 +8,7 @@
 #include "common/FileHelpers.h"
 #include "common/TraceLog.h"
 #include "logengine/ActionFile.h"
+#include "logengine/MarkFiles.h"
 #include "logengine/SegmentTiming.h"
 #include "platform/folders.h"
 #include "platform/rounding.h"
@@ -16,9 +17,6 @@
 namespace corvane {
 
 namespace {
-
-// Bytes of one record of a marks file.
-constexpr double kMarkRecordBytes = 64.0;
 
 int32_t SpanSize(std::span<const uint8_t> block) {
     if (block.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
@@ -91,20 +89,14 @@ void clsCvEvent::TakeSegment(const SegmentTiming& timing, bool firstOfItsHour) {
         if (haveRun == 0 && events_ != nullptr) {
             events_->SetHaveRunLog(1);
         }
-        // Mark numbers go on after the marks the hour already has (a restart within the hour).
-        const double length = GetFileLength(HourMarksFilePath(LogPath(), HourBaseFileName));
-        NoSystemMarks = length < 0 ? 0 : CInt(length / kMarkRecordBytes);
+        CountMarksOfTheHour();
     } else {
         NoSystemMarks = 0;
     }
 
-    archiveLI_ = ArchivePosition(LogPath(), logInf_, [this] {
-        int32_t hours = 0;
-        if (events_ != nullptr) {
-            events_->GetArchiveHours(hours);
-        }
-        return hours;
-    });
+    const PassedOverReport passedOver = [this](const std::string& line) { PassedOver(line); };
+    archiveLI_ = ArchivePosition(
+        LogPath(), logInf_, [this] { return OwnersHours(true); }, passedOver);
     AudioFormat.reset();
     if (IsRecordInArchive() && events_ != nullptr) {
         const clsAudioFormat* archive = nullptr;
@@ -113,15 +105,39 @@ void clsCvEvent::TakeSegment(const SegmentTiming& timing, bool firstOfItsHour) {
             AudioFormat = archive->Copy();
         }
     }
-    deleteLI_ = DeletePosition(LogPath(), logInf_, [this] {
-        int32_t hours = 0;
-        if (events_ != nullptr) {
-            events_->GetDeleteHours(hours);
-        }
-        return hours;
-    });
+    deleteLI_ = DeletePosition(
+        LogPath(), logInf_, [this] { return OwnersHours(false); }, passedOver);
     Prepared = false;
     Enabled = true;
+}
+
+int32_t clsCvEvent::OwnersHours(bool archive) {
+    int32_t hours = 0;
+    if (events_ != nullptr) {
+        if (archive) {
+            events_->GetArchiveHours(hours);
+        } else {
+            events_->GetDeleteHours(hours);
+        }
+    }
+    return hours;
+}
+
+void clsCvEvent::CountMarksOfTheHour() {
+    // Mark numbers go on after the marks the hour already has (a restart within the hour). The
+    // file is left as it is: a file too long to count only takes no further marks this hour.
+    const std::string marks = HourMarksFilePath(LogPath(), HourBaseFileName);
+    const double length = GetFileLength(marks);
+    NoSystemMarks = MarkRecordCount(length);
+    if (IsMarkFileOverfull(length)) {
+        PassedOver("Marks file full, no further marks this hour " + GetFileNameFromPath(marks));
+    }
+}
+
+void clsCvEvent::PassedOver(const std::string& line) {
+    if (events_ != nullptr) {
+        events_->ValuePassedOver(line);
+    }
 }
 
 void clsCvEvent::PrepareEvent() {

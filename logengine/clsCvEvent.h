@@ -46,6 +46,9 @@ class clsCvEventEvents {
     // the owner says otherwise), or was written.
     virtual void ActionFileFailed(clsQVErr& oWarning) { NonFatalError(oWarning); }
     virtual void ActionFileWritten() {}
+    // A value of the hour's files that does not fit was passed over: the server-log line that
+    // says which file and key.
+    virtual void ValuePassedOver(const std::string& /*sLine*/) {}
 };
 
 // A segment's WAV path: <log>/AUDIO/<day>/<base name>.WAV.
@@ -118,6 +121,11 @@ class clsCvEvent : private clsCvLogAudioEvents {
     void SegmentNotNamed(UnnamedSegment& segment) override;
 
     void TakeSegment(const SegmentTiming& timing, bool firstOfItsHour);
+    // NoSystemMarks from the records of the hour's marks file.
+    void CountMarksOfTheHour();
+    void PassedOver(const std::string& line);
+    // The log's archive-after or delete-after hours.
+    int32_t OwnersHours(bool archive);
     std::string LogPath();
     int16_t SegmentsPerHour();
     void WriteHourActionFile(const std::string& logPath);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PassedOverValues.h"
 #include "common/clsAudioFormat.h"
 #include "common/clsQVErr.h"
 #include "logengine/SegmentRecovery.h"
@@ -297,6 +298,9 @@ class clsLog {
     void ClearFault(Fault kind) { faultReported_[static_cast<size_t>(kind)] = false; }
     // The owner's NonFatalError, traced; what the owner raises is traced, never passed on.
     void RaiseWarning(const clsQVErr& err);
+    // A value of the log's files passed over: its line in the event history and the server log,
+    // once for as long as the log exists.
+    void ReportPassedOver(const std::string& line);
     // A box that the recording path would have opened, as a warning: the same box again is
     // traced only, until a segment switch succeeds.
     void DivertedBox(const MsgBoxRecord& box);
@@ -410,6 +414,7 @@ class clsLog {
     UnnamedSegments unnamed_;
     std::array<bool, static_cast<size_t>(Fault::Count)> faultReported_{};
     std::string lastDivertedBox_;
+    PassedOverValues passedOver_;
 };
 
 }  // namespace corvane

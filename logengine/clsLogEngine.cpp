@@ -556,6 +556,18 @@ void clsLog::RaiseWarning(const clsQVErr& err) {
     }
 }
 
+void clsLog::ReportPassedOver(const std::string& line) {
+    if (!passedOver_.FirstTime(line)) {
+        return;
+    }
+    try {
+        AddToEventHistory(line);
+    } catch (...) {
+        // A line that cannot be written never keeps the log from recording.
+        TraceLog("ReportPassedOver: " + line + ": " + clsQVErr::Current().Description, 1);
+    }
+}
+
 NoModalBoxScope clsLog::NoBoxes() {
     return NoModalBoxScope([this](const MsgBoxRecord& box) { DivertedBox(box); });
 }

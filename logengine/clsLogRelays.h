@@ -103,6 +103,7 @@ class clsLog::EventRelay : public clsCvEventEvents {
         }
     }
     void ActionFileWritten() override { log_.ClearFault(clsLog::Fault::ActionFile); }
+    void ValuePassedOver(const std::string& sLine) override { log_.ReportPassedOver(sLine); }
     void EventPrepared() override {
         if (Role() == kCurrent || Role() == kNext) {
             // The recording range is kept up to date also when the history line fails.

@@ -20,9 +20,12 @@ constexpr size_t kFmtMinimumLength = 16;  // a PCM "fmt " chunk without cbSize
 
 }  // namespace
 
-TimeRecord DueTextToTimeRecord(const std::string& text) {
-    return MakeTimeRecord(GetDayFromBaseName(text),
-                          static_cast<float>(GetHourFromBaseName(text)) * 3600.0f);
+std::optional<TimeRecord> DueTextToTimeRecord(const std::string& text) {
+    const std::optional<clsLogInfo> due = FittingBaseNameToLogInfo(text);
+    if (!due) {
+        return std::nullopt;
+    }
+    return MakeTimeRecord(due->DaySerial, static_cast<float>(due->HourNumber) * 3600.0f);
 }
 
 bool IsDue(TimeRecord due, TimeRecord now) {
@@ -31,11 +34,15 @@ bool IsDue(TimeRecord due, TimeRecord now) {
 
 EventFileDates ReadEventFile(const std::string& path, int32_t defaultSegs) {
     constexpr size_t kDueBuffer = 255;
-    const auto due = [&path](const char* key) {
-        return DueTextToTimeRecord(
-            platform::GetPrivateProfileString("Actiondates", key, "", path, kDueBuffer));
-    };
     EventFileDates dates;
+    const auto due = [&](const char* key) {
+        const std::optional<TimeRecord> date = DueTextToTimeRecord(
+            platform::GetPrivateProfileString("Actiondates", key, "", path, kDueBuffer));
+        if (!date) {
+            dates.passedOver.emplace_back(key);
+        }
+        return date.value_or(TimeRecord{});
+    };
     dates.deleteAudioAt = due("DeleteAudioAt");
     dates.archiveAudioAt = due("ArchiveAudioAt");
     dates.deleteDataAt = due("DeleteDataAt");

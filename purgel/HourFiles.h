@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/Corvane_API.h"  // the names of an hour's files
 #include "common/TimeRecord.h"
@@ -12,8 +14,9 @@
 
 namespace corvane {
 
-// A due text (a base name) as a time record: day from characters 1-5, hour 6-7 times 3600.
-TimeRecord DueTextToTimeRecord(const std::string& text);
+// A due text (a base name) as a time record: day from characters 1-5, hour 6-7 times 3600;
+// nothing when a number does not fit or names no hour of a base name (FittingBaseNameToLogInfo).
+std::optional<TimeRecord> DueTextToTimeRecord(const std::string& text);
 
 // Due: the day is above 0 and `now` is at or after the date.
 bool IsDue(TimeRecord due, TimeRecord now);
@@ -23,6 +26,8 @@ struct EventFileDates {
     TimeRecord archiveAudioAt;
     TimeRecord deleteDataAt;
     int32_t numSegs = 0;
+    // The [Actiondates] keys whose date does not fit: read as never due.
+    std::vector<std::string> passedOver;
 };
 
 // The due dates and segment count of an hour's event file; a file that cannot be read counts as

@@ -53,6 +53,19 @@ void Guarded(const char* where, Step step) {
     }
 }
 
+// [General] PurgelStart of halvard.ini: a minute outside 0 to 59 counts as absent.
+int32_t PassStartMinute() {
+    const int32_t minute = platform::GetPrivateProfileInt("General", "PurgelStart",
+                                                          kDefaultPurgelStart, "halvard.ini");
+    if (minute < 0 || minute > 59) {
+        TraceLog("tmrWait_Timer: PurgelStart " + std::to_string(minute) + " out of range, minute " +
+                     std::to_string(kDefaultPurgelStart) + " taken",
+                 1);
+        return kDefaultPurgelStart;
+    }
+    return minute;
+}
+
 QListWidget* ListIn(QWidget* parent, const char* caption, const char* name, int top) {
     auto* frame = new QGroupBox(caption, parent);
     frame->setGeometry(Px(120), Px(top), Px(kWidthTwips - 240), Px(900));
@@ -262,40 +275,43 @@ void frmProcessLogs::tmrWait_Timer() {
         return;
     }
     TickGuard guard(*this);
-    Guarded("tmrWait_Timer", [this] {
-        if (bCloseAfterFile) {
-            Unload();
-            return;
-        }
-        const platform::ClockReading now = platform::Now();
-        if (now.Hour() != lLastPassHour) {
-            const int32_t startMinute = platform::GetPrivateProfileInt(
-                "General", "PurgelStart", kDefaultPurgelStart, "halvard.ini");
-            if (now.Minute() >= startMinute) {
-                tmrWait->stop();
-                LoadLogList(sServerIni);
-                iCurrentLog = 1;
-                lLastPassHour = now.Hour();
-                if (logList_.Count() > 0) {
-                    prgTotal->setMaximum(logList_.Count());
-                    lblCurrentLog->setText(FromCp1252(CurrentLogObject()->Name()));
-                    prgTotal->SetValue(0);
-                    if (!bAutoSize) {
-                        showNormal();
-                        SetHeightTwips(kFullHeight);
-                        bAutoSize = true;
-                    }
-                    SendActive();
-                    tmrPrepareLists->start();
-                } else {
-                    tmrWait->start();
-                }
+    GuardedStep("tmrWait_Timer", [this] { WaitTick(); });
+    // Waiting goes on whatever failed, unless a pass or the close began.
+    if (!unloaded_ && !tmrWait->isActive() && !tmrPrepareLists->isActive() &&
+        !tmrProcess->isActive()) {
+        tmrWait->start();
+    }
+}
+
+void frmProcessLogs::WaitTick() {
+    if (bCloseAfterFile) {
+        Unload();
+        return;
+    }
+    const platform::ClockReading now = platform::Now();
+    if (now.Hour() != lLastPassHour && now.Minute() >= PassStartMinute()) {
+        tmrWait->stop();
+        LoadLogList(sServerIni);
+        iCurrentLog = 1;
+        lLastPassHour = now.Hour();
+        if (logList_.Count() > 0) {
+            prgTotal->setMaximum(logList_.Count());
+            lblCurrentLog->setText(FromCp1252(CurrentLogObject()->Name()));
+            prgTotal->SetValue(0);
+            if (!bAutoSize) {
+                showNormal();
+                SetHeightTwips(kFullHeight);
+                bAutoSize = true;
             }
+            SendActive();
+            tmrPrepareLists->start();
+        } else {
+            tmrWait->start();
         }
-        if (!tmrProcess->isActive() && bShutdownRequested) {
-            Unload();
-        }
-    });
+    }
+    if (!tmrProcess->isActive() && bShutdownRequested) {
+        Unload();
+    }
 }
 
 // ---- Closing and size
@@ -406,6 +422,17 @@ std::string frmProcessLogs::CurrentLogFolder() const {
 void frmProcessLogs::ServerLog(const std::string& text) {
     // A server log that cannot be written is traced; the pass goes on.
     Guarded("AddToServerLog", [&] { AddToServerLog(CurrentLogFolder(), text); });
+}
+
+void frmProcessLogs::ReportStepError(const char* where) {
+    const clsQVErr err = clsQVErr::Current();
+    const std::string line = "Error in " + std::string(where) +
+                             ", passed over: " + err.Description + " (" +
+                             std::to_string(err.Number) + ")";
+    TraceLog(line + " " + err.Source, 1);
+    if (stepErrors_.FirstTime(platform::JoinPath(CurrentLogFolder(), line))) {
+        ServerLog(line);
+    }
 }
 
 void frmProcessLogs::Yield() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PassedOverValues.h"
 #include "platform/copydata.h"
 #include "purgel/clsLogList.h"
 
@@ -124,11 +125,25 @@ class frmProcessLogs : public QWidget {
 
     void BuildControls();
     void AttachReceiver();
+    // One tick of the wait for the next pass.
+    void WaitTick();
     void Form_Unload();
     bool AskForServerIni();
     void SendToServer(const std::string& text);
     void SendActive();
     void ServerLog(const std::string& text);
+    // Runs a step of a timer tick so that no error leaves it: an error is traced and written to
+    // the log's server log, once for each step and error.
+    template <typename Step>
+    void GuardedStep(const char* where, Step step) {
+        try {
+            step();
+        } catch (...) {
+            ReportStepError(where);
+        }
+    }
+    // Reports the error being handled.
+    void ReportStepError(const char* where);
     void Yield();
     void SetHeightTwips(int32_t twips);
     // With automatic sizing on and the window not minimised: the height of the running step.
@@ -137,6 +152,7 @@ class frmProcessLogs : public QWidget {
     std::string CurrentLogFolder() const;
 
     // Expiry lists.
+    void PrepareListsTick();
     void StartEventFileScan(const std::string& logFolder);
     void ReadEventFile(const std::string& logFolder, int16_t segmentsPerHour);
     void FinishLists(int16_t segmentsPerHour);
@@ -182,6 +198,9 @@ class frmProcessLogs : public QWidget {
     bool unloaded_ = false;
     bool sendIdleOnUnload_ = true;
     int tickDepth_ = 0;  // a step is running (it may be yielding to the message loop)
+    // Values passed over and step errors reported already, so that each is reported once.
+    PassedOverValues passedOver_;
+    PassedOverValues stepErrors_;
 
     // List preparation.
     bool bListsStarted = false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/FileHelpers.h"
+#include "common/PassedOverValues.h"
 #include "common/TimeRecord.h"
 #include "common/TraceLog.h"
 #include "common/progress.h"
@@ -62,6 +63,10 @@ void frmProcessLogs::tmrPrepareLists_Timer() {
         return;
     }
     TickGuard guard(*this);
+    GuardedStep("tmrPrepareLists_Timer", [this] { PrepareListsTick(); });
+}
+
+void frmProcessLogs::PrepareListsTick() {
     clsLog* log = CurrentLogObject();
     if (log == nullptr) {
         tmrPrepareLists->stop();
@@ -79,11 +84,12 @@ void frmProcessLogs::tmrPrepareLists_Timer() {
         listArchiveAudio->clear();
         lArchiveFileTotal = 0;
         lInfDone = 0;
-        StartEventFileScan(folder);
         bListsStarted = true;
+        GuardedStep("StartEventFileScan", [&] { StartEventFileScan(folder); });
     }
     if (!sInfFile.empty()) {
-        ReadEventFile(folder, segments);
+        // A file that fails to be read counts as one without keys; the scan goes on.
+        GuardedStep("ReadEventFile", [&] { ReadEventFile(folder, segments); });
         lInfDone += 1;
         if (lInfDone <= lInfTotal) {
             prgLog->SetValue(25.0 * RoundHalfEven(static_cast<double>(lInfDone) / lInfTotal));
@@ -98,6 +104,8 @@ void frmProcessLogs::tmrPrepareLists_Timer() {
 void frmProcessLogs::StartEventFileScan(const std::string& logFolder) {
     infFiles_.clear();
     infNext_ = 0;
+    sInfFile.clear();
+    lInfTotal = 0;
     const std::string data = JoinPath(logFolder, "DATA");
     if (!IsUsableLogFolder(logFolder)) {
         TraceLog("tmrPrepareLists: the log folder cannot be used: '" + logFolder + "'", 1);
@@ -118,6 +126,13 @@ void frmProcessLogs::ReadEventFile(const std::string& logFolder, int16_t segment
     }
     const EventFileDates dates =
         corvane::ReadEventFile(JoinPath(JoinPath(logFolder, "DATA"), sInfFile), segmentsPerHour);
+    for (const std::string& key : dates.passedOver) {
+        // Once for as long as the program runs, not at every hourly pass.
+        const std::string line = PassedOverLine(sInfFile, "Actiondates", key);
+        if (passedOver_.FirstTime(JoinPath(logFolder, line))) {
+            ServerLog(line);
+        }
+    }
     const TimeRecord now = DateToTimeRecord(platform::Now().Serial());
     if (IsDue(dates.deleteAudioAt, now)) {
         AddEntry(listDeleteAudio, entry);
@@ -139,8 +154,10 @@ void frmProcessLogs::FinishLists(int16_t segmentsPerHour) {
     }
     ServerLog("Finished Preparing Delete/Archive lists");
     prgLog->SetValue(5);
-    PerformDataDeleteLists();
-    PerformAudioDeleteLists();
+    // Each step runs even when one before it failed, so that the log's turn always reaches its
+    // archive run and the pass its end.
+    GuardedStep("PerformDataDeleteLists", [this] { PerformDataDeleteLists(); });
+    GuardedStep("PerformAudioDeleteLists", [this] { PerformAudioDeleteLists(); });
     PerformAudioArchiveLists();
 }
 
@@ -267,8 +284,8 @@ void frmProcessLogs::tmrProcess_Timer() {
         if (bRunDone) {
             EndOfRun();
         }
-    } catch (const VBError& e) {
-        TraceLog("tmrProcess_Timer: error " + std::to_string(e.Number) + " " + e.Description, 1);
+    } catch (...) {
+        ReportStepError("tmrProcess_Timer");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "common/Corvane_API.h"
+#include "common/FileHelpers.h"
 #include "common/clsAudioFormat.h"
 #include "logengine/ActionFile.h"
 #include "logengine/clsCvEvent.h"
@@ -80,6 +81,8 @@ struct LogOwner : clsCvEventEvents {
         warningObjects.push_back(&w);
         warnings.push_back(w);
     }
+    void ValuePassedOver(const std::string& line) override { passedOver.push_back(line); }
+    std::vector<std::string> passedOver;
 };
 
 class RecordEvent : public testing::Test {
@@ -142,11 +145,17 @@ TEST_F(RecordEvent, MarksOfTheHourAreCountedForItsFirstSegmentOrAfterAStart) {
         float moment;
         int16_t expected;
     };
+    const int64_t full = 32767 * 64;
     const Case cases[] = {
-        {-1, 0, 3700, 0},  {192, 0, 3700, 3},  // three records, counted after a start
-        {160, 0, 3700, 2}, {224, 0, 3700, 4},  // 2.5 and 3.5 records: halves to even
-        {200, 0, 3700, 3}, {192, 1, 3700, 0},  // a later segment of the hour counts none
-        {192, 1, 3599, 3},                     // segment 1 of hour 1 counts them
+        {-1, 0, 3700, 0},
+        {192, 0, 3700, 3},  // three records, counted after a start
+        {160, 0, 3700, 3},
+        {200, 0, 3700, 4},  // a partial last record counts: nothing written over
+        {192, 1, 3700, 0},  // a later segment of the hour counts none
+        {192, 1, 3599, 3},  // segment 1 of hour 1 counts them
+        {full, 0, 3700, 32767},
+        {full + 1, 0, 3700, 32767},  // full: no number is left
+        {2 << 20, 0, 3700, 32767},   // 2 MiB: too many to count
     };
     for (const Case& c : cases) {
         QFile::remove(QString::fromStdString(marks));
@@ -159,7 +168,11 @@ TEST_F(RecordEvent, MarksOfTheHourAreCountedForItsFirstSegmentOrAfterAStart) {
         event.GetNextEvent(clsDate(kDay, c.moment));
         EXPECT_EQ(event.NoSystemMarks, c.expected) << c.bytes << " " << c.haveRun;
         EXPECT_EQ(owner.setHaveRun.size(), c.haveRun == 0 ? 1u : 0u);
+        EXPECT_EQ(GetFileLength(marks), static_cast<double>(c.bytes)) << "the file is kept";
     }
+    EXPECT_EQ(owner.passedOver,
+              std::vector<std::string>(2, "Marks file full, no further marks this hour " +
+                                              LogFileBaseName(kDay, 1, 1, false) + ".smk"));
 }
 
 TEST_F(RecordEvent, ASegmentRecordedInTheArchiveFormatKeepsACopyOfIt) {

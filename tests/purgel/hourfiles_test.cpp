@@ -70,9 +70,9 @@ TEST(HourFiles, DueRule) {
         {"-1", false},        {"", false},         {"0000010AA", false}, {"garbage", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(IsDue(DueTextToTimeRecord(c.text), now), c.due) << c.text;
+        EXPECT_EQ(IsDue(DueTextToTimeRecord(c.text).value(), now), c.due) << c.text;
     }
-    EXPECT_FALSE(IsDue(DueTextToTimeRecord("3712310AA"), MakeTimeRecord(37123, 35999.0f)));
+    EXPECT_FALSE(IsDue(*DueTextToTimeRecord("3712310AA"), MakeTimeRecord(37123, 35999.0f)));
 }
 
 TEST(HourFiles, EventFileReading) {

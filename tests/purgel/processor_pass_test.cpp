@@ -183,6 +183,42 @@ TEST_F(Pass, AnHourThatCannotBeDeletedStaysDueAndTheNextStillGoes) {
               lines.end());
 }
 
+TEST_F(Pass, AnEventDateThatDoesNotFitIsNeverDueAndNamedOncePerProgramRun) {
+    const char* values[] = {"1E308AA", "1E10", "99999999999", "1E5AA", "3712199AA"};
+    for (const char* value : values) {
+        clock.Set(test::kToday, At(10, 0));
+        sent.clear();
+        LogFolder log, next;
+        log.WriteEventFile("3712202AA", "-1", value, "-1");
+        log.WriteEventFile("3712201AA", "-1", "3712210AA", "-1");  // due beside it
+        log.Put(log.day(37122), "3712201AA.WAV");
+        log.Put(log.day(37122), "3712202AA.WAV");
+        next.WriteEventFile("3712201AA", "-1", "3712210AA", "-1");
+        next.Put(next.day(37122), "3712201AA.WAV");
+        WriteServerIni({log.path(), next.path()});
+        auto form = Start();
+        RunPass(*form);
+        EXPECT_EQ(sent, (Strings{"ACTIVE1", "ACTIVE2", "IDLE"})) << value;
+        EXPECT_EQ(test::Names(log.day(37122)), Strings{"3712202AA.WAV"}) << value;
+        EXPECT_FALSE(test::Exists(next.day(37122) + "/3712201AA.WAV")) << value;
+        const std::string passedOver =
+            "Value out of range, passed over 3712202AA.INF [Actiondates] DeleteAudioAt";
+        Strings lines = ServerLogLines(log);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), passedOver), 1) << value;
+        EXPECT_EQ(lines.back(), "Finished Archiving Audio") << value;
+
+        clock.Set(test::kToday, At(11, 0));  // the next hourly pass does not name it again
+        form->tmrWait_Timer();
+        RunPass(*form);
+        EXPECT_EQ(sent.back(), "IDLE") << value;
+        lines = ServerLogLines(log);
+        EXPECT_EQ(lines.front(), "Preparing Delete/Archive lists") << value;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), passedOver), 0) << value;
+        EXPECT_EQ(log.EventValue("3712202AA", "Actiondates", "DeleteAudioAt"), value);
+        form->Unload();
+    }
+}
+
 TEST_F(Pass, DueAudioIsArchivedFileByFile) {
     LogFolder log;
     log.WriteEventFile("3712201AA", "3712205AA", "3712410AA", "3712410AA", 4);

@@ -254,7 +254,7 @@ TEST_F(StartUp, LogsThatAppearLaterAreWorkedInTheNextHourInTheRestoredWindow) {
     EXPECT_FALSE(form->FirstPass());
 }
 
-TEST_F(StartUp, AStartMinuteOf60OrMoreNeverComesAndAMissingOneIsMinute0) {
+TEST_F(StartUp, AStartMinuteOutside0To59CountsAsMissingWhichIsMinute0) {
     LogFolder log;
     WriteServerIni({log.path()});
     struct Case {
@@ -262,11 +262,10 @@ TEST_F(StartUp, AStartMinuteOf60OrMoreNeverComesAndAMissingOneIsMinute0) {
         double at;
         bool begins;
     };
-    const Case cases[] = {{"60", At(11, 59, 59), false},
-                          {"75", At(11, 59), false},
-                          {nullptr, At(11, 0), true},
-                          {"", At(11, 0), true},
-                          {"59", At(11, 59), true}};
+    const Case cases[] = {{"60", At(11, 0), true},          {"75", At(11, 0), true},
+                          {"99999999999", At(11, 0), true}, {"-5", At(11, 0), true},
+                          {nullptr, At(11, 0), true},       {"", At(11, 0), true},
+                          {"59", At(11, 58, 59), false},    {"59", At(11, 59), true}};
     for (const Case& c : cases) {
         clock.Set(test::kToday, At(10, 50));
         if (c.minute != nullptr) {

@@ -253,6 +253,39 @@ TEST_F(HalvardProgramTest, AServerKilledWhileRecordingHasItsSegmentRecoveredAtTh
     EXPECT_FALSE(test::FileExists(notes.front()));
 }
 
+TEST_F(HalvardProgramTest, AWeeklyOverrideThatDoesNotFitLetsTheLogRecordItsFirstSegment) {
+    SetUpServer();
+    // Every hour of the week: whenever the test runs, its hour's values do not fit.
+    std::string weekly = "[OverrideDeleteAudioHours]\r\n";
+    for (int day = 1; day <= 7; ++day) {
+        for (int hour = 0; hour < 24; ++hour) {
+            weekly += std::to_string(day * 100 + hour) + "=1E10\r\n";
+        }
+    }
+    std::filesystem::create_directories(logs.file("L1"));
+    test::WriteFile(logs.file("L1/WEEKLY.INF"), weekly);
+    int err = 0;
+    pid = platform::SpawnProgram(program.file("halvard"), {"/IGNOREAUTOLOGON"}, {}, err);
+    ASSERT_GT(pid, 0) << err;
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            const std::vector<std::string> files = TemporaryFiles(logs.file("L1/AUDIO"), ".WAV");
+            std::error_code gone;
+            return !files.empty() &&
+                   std::filesystem::file_size(files.front(), gone) > 58 + 44100 * 4 && !gone;
+        },
+        90000))
+        << ServerLog();
+    const std::string log = ServerLog();
+    EXPECT_NE(log.find("Corvane Started"), std::string::npos) << log;
+    EXPECT_NE(log.find("Value out of range, passed over WEEKLY.INF [OverrideDeleteAudioHours] "),
+              std::string::npos)
+        << log;
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(platform::WaitForChild(pid, 60000));
+    pid = 0;
+}
+
 // The names of a folder tree, relative to it.
 std::vector<std::string> TreeNames(const std::string& folder) {
     std::vector<std::string> names;
