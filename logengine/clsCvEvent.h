@@ -46,6 +46,9 @@ class clsCvEventEvents {
     // the owner says otherwise), or was written.
     virtual void ActionFileFailed(clsQVErr& oWarning) { NonFatalError(oWarning); }
     virtual void ActionFileWritten() {}
+    // The segment file's record of its day folder failed, or did not (see clsCvLogAudioEvents).
+    virtual void DayRecordFailed(clsQVErr& oWarning) { NonFatalError(oWarning); }
+    virtual void DayRecorded() {}
 };
 
 class clsCvEvent : private clsCvLogAudioEvents {
@@ -112,6 +115,8 @@ class clsCvEvent : private clsCvLogAudioEvents {
     void NonFatalError(clsQVErr& oWarning) override;
     void GetBufferReturnMultiple(int16_t& lBufferReturnMultiple) override;
     void SegmentNotNamed(UnnamedSegment& segment) override;
+    void DayRecordFailed(clsQVErr& oWarning) override;
+    void DayRecorded() override;
 
     void TakeSegment(const SegmentTiming& timing, bool firstOfItsHour);
     std::string LogPath();

@@ -291,12 +291,7 @@ int32_t clsCvLogAudio::OpenWriteFile(const std::string& path) {
         TraceLog("OpenWriteFile: no advisory lock on " + recordedFileName_, 1);
     }
     // Names the segment, should the program end before the file gets its name.
-    if (const int err = WriteSegmentNote(recordedFileName_, audioFileName_)) {
-        // Reported once for the folder, not for every segment.
-        Report(ErrnoToVbError(err), kOpenWrite,
-               std::string("Cannot write the segment notes in:") + kCrLf +
-                   GetFolderFromPath(recordedFileName_));
-    }
+    WriteNote();
     handle_ = file_->fd() + 1;
     mode_ = Mode::Writing;
     dataSize_ = 0;
@@ -910,6 +905,31 @@ void clsCvLogAudio::ContinueIn(clsCvLogAudio& next) {
     CloseConversionStream(ConvertRecordToWriteAudio);
     CloseConversionStream(CompressWriteAudio);
     next.FixPieceLimit();
+}
+
+void clsCvLogAudio::WriteNote() {
+    const SegmentNoteResult result =
+        WriteSegmentNote(recordedFileName_, audioFileName_, WriteFormatBlock());
+    if (result.note != 0) {
+        // Reported once for the folder, not for every segment.
+        Report(ErrnoToVbError(result.note), kOpenWrite,
+               std::string("Cannot write the segment notes in:") + kCrLf +
+                   GetFolderFromPath(recordedFileName_));
+    }
+    if (result.record == 0) {
+        if (events_ != nullptr) {
+            events_->DayRecorded();
+        }
+        return;
+    }
+    // The owner says it once for the outage; the next start reads every day folder.
+    const std::string description =
+        std::string("Cannot write the record of the temporary days:") + kCrLf + result.recordPath;
+    TraceLog(std::string(kOpenWrite) + ": " + description, 1);
+    error_.LoadInfo(ErrnoToVbError(result.record), kOpenWrite, description, {}, 0);
+    if (events_ != nullptr) {
+        events_->DayRecordFailed(error_);
+    }
 }
 
 void clsCvLogAudio::NoteRunStart() {

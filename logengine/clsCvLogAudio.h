@@ -33,6 +33,10 @@ class clsCvLogAudioEvents {
     // try again later. One left here keeps its temporary name and its note, for the recovery at
     // the log's next start.
     virtual void SegmentNotNamed(UnnamedSegment& /*segment*/) {}
+    // The log's record of the day folders that hold temporary files could not take the day of a
+    // new file (reported as a NonFatalError unless the owner says otherwise), or did not fail.
+    virtual void DayRecordFailed(clsQVErr& oWarning) { NonFatalError(oWarning); }
+    virtual void DayRecorded() {}
 };
 
 class clsCvLogAudio {
@@ -178,6 +182,8 @@ class clsCvLogAudio {
     uint32_t SampleCount() const;
     // Tells the note, at the first audio of an MPEG file that begins a run, that its frames hold
     // the encoder's delay.
+    // Writes the note that names the new file's segment and format, and reports what failed.
+    void WriteNote();
     void NoteRunStart();
     void CountMpegFrames(std::span<const uint8_t> bytes);
     uint32_t MpegSampleCount() const;
