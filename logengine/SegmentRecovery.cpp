@@ -203,17 +203,12 @@ Note ReadNote(const std::string& notePath, int32_t day) {
     if (fd < 0) {
         return note;
     }
-    std::string bytes(kNoteLimit, '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n <= 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
+    std::string bytes;
+    char piece[4096];
+    for (ssize_t n = 0; bytes.size() < kNoteLimit && (n = ::read(fd, piece, sizeof piece)) > 0;) {
+        bytes.append(piece, static_cast<size_t>(n));
     }
     ::close(fd);
-    bytes.resize(got);
     const size_t end = std::min(bytes.find_first_of("\r\n"), bytes.size());
     note.text = bytes.substr(0, end);
     if (bytes.compare(end, 2, "\r\n") == 0) {

@@ -932,11 +932,12 @@ TEST_F(TheDayFoldersOfAStart, KeepInTheRecordAFolderWhoseFileStays) {
 }
 
 TEST_F(TheDayFoldersOfAStart, AreAllAfterAStartWhoseRecordCouldNotTakeAFolderWhoseFileStays) {
-    EXPECT_TRUE(Recover().empty());  // a record of no day
     CrashIn({kDay - 1});
     const std::string left = test::Entries(AudioFolder(kDay - 1)).back();  // not its note
     fs::create_hard_link(AudioFolder(kDay - 1) + "/" + left, root.file("linked.wav"));
-    // A folder holds the name of the lock file that the record's rewrite needs.
+    // A record of no day, which only the start's look at yesterday's folder goes past; a folder
+    // holds the name of the lock file that the record's rewrite needs.
+    test::WriteFile(logPath + "/" + kTemporaryDaysFile, "");
     fs::remove(logPath + "/.corvane-write.lock");
     fs::create_directory(logPath + "/.corvane-write.lock");
     EXPECT_EQ(Recover().size(), 1u);  // left as it is: yesterday's folder was read
