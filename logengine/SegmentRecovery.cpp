@@ -804,8 +804,10 @@ SegmentNoteResult WriteSegmentNote(const std::string& recordedFileName,
     SegmentNoteResult result;
     result.record = RememberDayFolder(recordedFileName, result.recordPath);
     const std::string note = SegmentNotePath(recordedFileName);
-    const std::string text = GetFileNameFromPath(audioFileName) + "\r\n" +
-                             std::string(kFormatLine) + ByteArrayToHex(format, "") + "\r\n";
+    std::string text = GetFileNameFromPath(audioFileName) + "\r\n";
+    if (!format.empty()) {
+        text += std::string(kFormatLine) + ByteArrayToHex(format, "") + "\r\n";
+    }
     result.note = WriteNoteBytes(note, O_CREAT | O_TRUNC, text);
     if (result.note != 0) {
         ::unlink(note.c_str());
