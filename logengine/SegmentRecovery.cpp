@@ -14,6 +14,8 @@
 
 #include "common/Corvane_API.h"
 #include "common/FileHelpers.h"
+#include "common/MultimediaAPI.h"
+#include "common/TextHelpers.h"
 #include "common/TraceLog.h"
 #include "platform/acm.h"
 #include "platform/atomicfile.h"
@@ -33,8 +35,12 @@ namespace corvane {
 namespace {
 
 constexpr const char* kNoteExtension = ".SEG";
-// The note's end after the segment's name when its file begins a run of the encoder.
-constexpr std::string_view kRunStartLine = "\r\nSTARTS RUN\r\n";
+// The note's line that says its file begins a run of the encoder.
+constexpr std::string_view kRunStartLine = "STARTS RUN";
+// The start of the note's line that holds the file's format block in hexadecimal.
+constexpr std::string_view kFormatLine = "FORMAT ";
+// More than any note of ours holds: its name, the largest format block in hexadecimal, its mark.
+constexpr size_t kNoteLimit = 2 * (18 + 32767) + 512;
 // Enough for the RIFF header, a format block and the fact chunk of any file we write.
 constexpr size_t kHeaderRead = 65536;
 
@@ -125,14 +131,70 @@ bool IsSegmentFileOf(const std::string& name, int32_t day) {
            info.SegmentNo >= 1 && info.SegmentNo <= 120 && LogInfoToBaseName(info, false) == base;
 }
 
-// The note of a temporary file as it was found: its first line, and the segment file it names
-// when that is a segment file of the note's own day folder.
+// The note of a temporary file as it was found: its first line, the segment file it names when
+// that is a segment file of the note's own day folder, and what its later lines say.
 struct Note {
     bool present = false;
     std::string text;
-    std::string segment;     // empty when the note is missing or refused
-    bool startsRun = false;  // its file begins a run of the encoder
+    std::string segment;          // empty when the note is missing or refused
+    bool startsRun = false;       // its file begins a run of the encoder
+    std::vector<uint8_t> format;  // the format its file is written in; empty when not known
 };
+
+// The bytes of upper-case hexadecimal digits; false for anything else.
+bool BytesOfHex(std::string_view hex, std::vector<uint8_t>& bytes) {
+    const auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    if (hex.size() % 2 != 0) {
+        return false;
+    }
+    bytes.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int high = digit(hex[i]);
+        const int low = digit(hex[i + 1]);
+        if (high < 0 || low < 0) {
+            return false;
+        }
+        bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+    }
+    return true;
+}
+
+// The WAVEFORMATEX and its cbSize extra bytes of a format block; empty when the block is short.
+std::vector<uint8_t> FormatBlockOf(const std::vector<uint8_t>& block) {
+    if (block.size() < platform::kWaveFormatHeaderSize) {
+        return {};
+    }
+    const size_t length =
+        platform::kWaveFormatHeaderSize + platform::WaveFormatEx::Read(block).cbSize;
+    return length <= block.size() ? std::vector<uint8_t>(block.begin(), block.begin() + length)
+                                  : std::vector<uint8_t>();
+}
+
+// The format block of the hexadecimal digits of a note's format line: exactly a WAVEFORMATEX and
+// its cbSize extra bytes; empty for anything else.
+std::vector<uint8_t> FormatOfLine(std::string_view hex) {
+    std::vector<uint8_t> block;
+    if (!BytesOfHex(hex, block) || FormatBlockOf(block).size() != block.size()) {
+        return {};
+    }
+    return block;
+}
+
+// Reads the lines after the name; only a line that reached the disk whole (up to its CR LF) counts,
+// so that a torn write is never read as a mark or a format.
+void ReadNoteLines(std::string_view rest, Note& note) {
+    for (size_t end = rest.find("\r\n"); end != std::string_view::npos; end = rest.find("\r\n")) {
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end + 2);
+        if (line == kRunStartLine) {
+            note.startsRun = true;
+        } else if (line.starts_with(kFormatLine)) {
+            note.format = FormatOfLine(line.substr(kFormatLine.size()));
+        }
+    }
+}
 
 Note ReadNote(const std::string& notePath, int32_t day) {
     Note note;
@@ -141,13 +203,17 @@ Note ReadNote(const std::string& notePath, int32_t day) {
     if (fd < 0) {
         return note;
     }
-    char bytes[512];
-    const ssize_t n = ::read(fd, bytes, sizeof bytes);
+    std::string bytes;
+    char piece[4096];
+    for (ssize_t n = 0; bytes.size() < kNoteLimit && (n = ::read(fd, piece, sizeof piece)) > 0;) {
+        bytes.append(piece, static_cast<size_t>(n));
+    }
     ::close(fd);
-    note.text.assign(bytes, n > 0 ? static_cast<size_t>(n) : 0);
-    const size_t end = std::min(note.text.find_first_of("\r\n"), note.text.size());
-    note.startsRun = note.text.compare(end, std::string::npos, kRunStartLine) == 0;
-    note.text.resize(end);
+    const size_t end = std::min(bytes.find_first_of("\r\n"), bytes.size());
+    note.text = bytes.substr(0, end);
+    if (bytes.compare(end, 2, "\r\n") == 0) {
+        ReadNoteLines(std::string_view(bytes).substr(end + 2), note);
+    }
     if (IsSegmentFileOf(note.text, day)) {
         note.segment = note.text;
     }
@@ -208,17 +274,6 @@ WavHeader ReadHeader(const std::vector<uint8_t>& bytes) {
         at += 8 + size + (size & 1);
     }
     return header;
-}
-
-// The WAVEFORMATEX and its cbSize extra bytes of a format block; empty when the block is short.
-std::vector<uint8_t> FormatBlockOf(const std::vector<uint8_t>& block) {
-    if (block.size() < platform::kWaveFormatHeaderSize) {
-        return {};
-    }
-    const size_t length =
-        platform::kWaveFormatHeaderSize + platform::WaveFormatEx::Read(block).cbSize;
-    return length <= block.size() ? std::vector<uint8_t>(block.begin(), block.begin() + length)
-                                  : std::vector<uint8_t>();
 }
 
 // The header a segment file of the format starts with as the writer opens it: RIFF, the format
@@ -431,9 +486,10 @@ bool WriteSizes(int fd, const WavHeader& layout, uint64_t kept, uint64_t samples
 enum class Mend {
     Closed,      // closed properly: only its name is missing
     Completed,   // its header sizes now tell the whole blocks it holds
-    NewHeader,   // its unreadable header was replaced by the log's, sizes and all
+    NewHeader,   // its unreadable header was replaced by its format's, sizes and all
     NoAudio,     // no byte past a header: nothing to keep
     Unreadable,  // bytes whose header cannot be read nor be given: kept as they are
+    NoFormat,    // a header that cannot be read, and the format it was written in is not known
     Failed,      // a read or write failed
 };
 
@@ -443,10 +499,10 @@ uint64_t EncoderDelayOf(const std::vector<uint8_t>& format) {
     return platform::acm::GetMpegFrameGeometry(format, geometry) == 0 ? geometry.encoderDelay : 0;
 }
 
-// Mends the file on `fd` from its own header, else from `logFormat`, the format block the log
-// writes it in (empty when not known). `startsRun`: the file begins a run of the encoder, whose
-// delay its samples do not count.
-Mend MendFile(int fd, const std::vector<uint8_t>& logFormat, bool startsRun) {
+// Mends the file on `fd` from its own header, else from `format`, the format block it was written
+// in (empty when not known). `startsRun`: the file begins a run of the encoder, whose delay its
+// samples do not count.
+Mend MendFile(int fd, const std::vector<uint8_t>& format, bool startsRun) {
     std::vector<uint8_t> start(kHeaderRead);
     const ssize_t got = ::pread(fd, start.data(), start.size(), 0);
     struct stat st {};
@@ -462,12 +518,14 @@ Mend MendFile(int fd, const std::vector<uint8_t>& logFormat, bool startsRun) {
         if (length <= SmallestSegmentHeader()) {
             return Mend::NoAudio;
         }
-        const std::vector<uint8_t> ours =
-            logFormat.empty() ? std::vector<uint8_t>() : SegmentHeaderFor(logFormat);
-        if (ours.empty() || !CanBeHeader(start, ours)) {
+        if (format.empty()) {
+            return Mend::NoFormat;
+        }
+        const std::vector<uint8_t> ours = SegmentHeaderFor(format);
+        if (!CanBeHeader(start, ours)) {
             return Mend::Unreadable;
         }
-        header = LayoutOf(ours, logFormat);
+        header = LayoutOf(ours, format);
         newHeader = ours;
     }
     const uint64_t audioAt = header.dataAt + 4;
@@ -487,7 +545,7 @@ Mend MendFile(int fd, const std::vector<uint8_t>& logFormat, bool startsRun) {
     if (startsRun) {
         samples -= std::min(samples, EncoderDelayOf(header.format));
     }
-    // Under a header of the log's, whose format nothing in the file confirms, no byte is cut.
+    // Under a header of the note's, whose format nothing in the file confirms, no byte is cut.
     const uint64_t kept =
         newHeader.empty() ? whole : std::min<uint64_t>(length - audioAt, 0xFFFFFFF0u);
     if (!WriteSizes(fd, header, kept, samples, newHeader)) {
@@ -507,11 +565,10 @@ bool IsOwnFile(const struct stat& st) {
     return S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
-// One day folder's scan: where, the log's formats, and the server-log lines it gives.
+// One day folder's scan: where, and the server-log lines it gives.
 struct DayScan {
     std::string folder;
     int32_t day = 0;
-    const SegmentWriteFormat& writeFormat;
     std::vector<std::string>& lines;
 };
 
@@ -552,15 +609,6 @@ bool KeepFileAside(const DayScan& scan, const std::string& path, const std::stri
     return true;
 }
 
-// The format the log writes the segment in; empty when it cannot tell.
-std::vector<uint8_t> LogFormatOf(const DayScan& scan, const std::string& segment) {
-    try {
-        return scan.writeFormat ? FormatBlockOf(scan.writeFormat(segment)) : std::vector<uint8_t>();
-    } catch (...) {
-        return {};  // a settings file that cannot be read: the file is kept as it is
-    }
-}
-
 // Recovers one temporary file; true when it stays for a later start.
 bool RecoverFile(const DayScan& scan, const std::string& name, const Note& note) {
     const std::string path = platform::JoinPath(scan.folder, name);
@@ -577,8 +625,7 @@ bool RecoverFile(const DayScan& scan, const std::string& name, const Note& note)
         ::close(fd);  // a file some program is writing now
         return true;
     }
-    const std::vector<uint8_t> format = LogFormatOf(scan, note.segment);
-    const Mend mend = MendFile(fd, format, note.startsRun);
+    const Mend mend = MendFile(fd, note.format, note.startsRun);
     if (mend == Mend::NoAudio) {
         RemoveFile(path);
         RemoveSegmentNote(path);
@@ -591,14 +638,16 @@ bool RecoverFile(const DayScan& scan, const std::string& name, const Note& note)
         scan.lines.push_back("Cannot recover the temporary audio file " + path);
         return true;
     }
-    if (mend == Mend::Unreadable) {
+    if (mend == Mend::Unreadable || mend == Mend::NoFormat) {
         ::close(fd);
-        return !KeepFileAside(scan, path, note.segment.empty() ? name : note.segment,
-                              "Kept unreadable audio: ", "");
+        return !KeepFileAside(
+            scan, path, note.segment.empty() ? name : note.segment, "Kept unreadable audio: ",
+            mend == Mend::NoFormat ? " (the format it was written in is not known)" : "");
     }
     if (mend == Mend::NewHeader) {
-        scan.lines.push_back("Mended the unreadable header of " + path +
-                             " for the log's record format");
+        scan.lines.push_back(
+            "Mended the unreadable header of " + path +
+            " for the format it was written in: " + GetFormatDescription(note.format));
     }
     if (note.segment.empty()) {
         ::close(fd);
@@ -609,7 +658,11 @@ bool RecoverFile(const DayScan& scan, const std::string& name, const Note& note)
     }
     const std::string audio = platform::JoinPath(scan.folder, note.segment);
     UnnamedSegment segment(path, audio, fd);
-    if (const int err = segment.TryName()) {
+    const int err = segment.TryName();
+    if (const std::string kept = KeptAudioLine(segment); !kept.empty()) {
+        scan.lines.push_back(kept);
+    }
+    if (err != 0) {
         scan.lines.push_back("Cannot give the recovered audio " + path + " its name " + audio +
                              " (error " + std::to_string(err) + ")");
         return true;
@@ -675,7 +728,10 @@ bool ReadTemporaryDays(const std::string& logPath, std::set<int32_t>& days) {
 }
 
 // Replaces the record, on the disk before it returns; 0 or the errno. A record that is not a
-// plain file is left as it is.
+// plain file is left as it is (it is read as no record). A record that cannot take the days is
+// removed where the folder lets it go: a record without them would hide their folders from the
+// next start, while a missing one makes it read every day folder, and the writer never makes a
+// missing record again.
 int WriteTemporaryDays(const std::string& logPath, const std::set<int32_t>& days) {
     const std::string path = DaysRecordPath(logPath);
     struct stat st {};
@@ -686,8 +742,12 @@ int WriteTemporaryDays(const std::string& logPath, const std::set<int32_t>& days
     for (const int32_t day : days) {
         text += ZeroPad(day, 5) + "\r\n";
     }
-    return platform::RewriteFileLocked(path, platform::DefaultFileMode(),
-                                       [&](const std::string&, bool) { return text; });
+    const int err = platform::RewriteFileLocked(path, platform::DefaultFileMode(),
+                                                [&](const std::string&, bool) { return text; });
+    if (err != 0 && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        TraceLog("Segment recovery: cannot remove the stale record " + path, 1);
+    }
+    return err;
 }
 
 // The day folder of the day in the log's AUDIO folder, by either form of its name.
@@ -709,8 +769,8 @@ bool HoldsTemporaryFiles(const std::string& folder) {
 
 // Puts the day folder of a temporary file of a log into the log's record, which drops the days
 // whose folders hold no temporary file any more. A missing record stays missing: the next start
-// reads every day folder anyway.
-int RememberDayFolder(const std::string& recordedFileName) {
+// reads every day folder anyway. `recordPath` gets the record's path. 0 or the errno.
+int RememberDayFolder(const std::string& recordedFileName, std::string& recordPath) {
     const std::string dayFolder = GetFolderFromPath(recordedFileName);
     const std::string audio = GetFolderFromPath(dayFolder);
     const int32_t day = DayOfFolderName(GetFileNameFromPath(dayFolder));
@@ -718,6 +778,7 @@ int RememberDayFolder(const std::string& recordedFileName) {
         return 0;  // not a log's day folder
     }
     const std::string logPath = GetFolderFromPath(audio);
+    recordPath = DaysRecordPath(logPath);
     std::set<int32_t> days;
     if (!ReadTemporaryDays(logPath, days) || days.count(day) != 0) {
         return 0;
@@ -737,21 +798,27 @@ std::string SegmentNotePath(const std::string& recordedFileName) {
     return RemoveExtension(recordedFileName) + kNoteExtension;
 }
 
-int WriteSegmentNote(const std::string& recordedFileName, const std::string& audioFileName) {
-    const int recorded = RememberDayFolder(recordedFileName);
+SegmentNoteResult WriteSegmentNote(const std::string& recordedFileName,
+                                   const std::string& audioFileName,
+                                   std::span<const uint8_t> format) {
+    SegmentNoteResult result;
+    result.record = RememberDayFolder(recordedFileName, result.recordPath);
     const std::string note = SegmentNotePath(recordedFileName);
-    const int err =
-        WriteNoteBytes(note, O_CREAT | O_TRUNC, GetFileNameFromPath(audioFileName) + "\r\n");
-    if (err != 0) {
+    std::string text = GetFileNameFromPath(audioFileName) + "\r\n";
+    if (!format.empty()) {
+        text += std::string(kFormatLine) + ByteArrayToHex(format, "") + "\r\n";
+    }
+    result.note = WriteNoteBytes(note, O_CREAT | O_TRUNC, text);
+    if (result.note != 0) {
         ::unlink(note.c_str());
     }
-    return err != 0 ? err : recorded;
+    return result;
 }
 
 int MarkSegmentNoteRunStart(const std::string& recordedFileName) {
-    // The mark follows the line ending of the name already there.
+    // The mark follows the line ending of the lines already there.
     return WriteNoteBytes(SegmentNotePath(recordedFileName), O_APPEND,
-                          std::string(kRunStartLine.substr(2)));
+                          std::string(kRunStartLine) + "\r\n");
 }
 
 void RemoveSegmentNote(const std::string& recordedFileName) {
@@ -803,7 +870,10 @@ UnnamedSegment::~UnnamedSegment() {
 }
 
 UnnamedSegment::UnnamedSegment(UnnamedSegment&& other) noexcept
-    : recorded_(std::move(other.recorded_)), audio_(std::move(other.audio_)), fd_(other.fd_) {
+    : recorded_(std::move(other.recorded_)),
+      audio_(std::move(other.audio_)),
+      kept_(std::move(other.kept_)),
+      fd_(other.fd_) {
     other.recorded_.clear();
     other.fd_ = -1;
 }
@@ -813,6 +883,7 @@ UnnamedSegment& UnnamedSegment::operator=(UnnamedSegment&& other) noexcept {
         Release();
         recorded_ = std::move(other.recorded_);
         audio_ = std::move(other.audio_);
+        kept_ = std::move(other.kept_);
         fd_ = other.fd_;
         other.recorded_.clear();
         other.fd_ = -1;
@@ -833,7 +904,8 @@ int UnnamedSegment::TryName() {
         if (const int err = KeepAside(audio_, kept)) {
             return err;
         }
-        TraceLog("Kept the audio file " + audio_ + " as " + kept, 1);
+        kept_ = kept;
+        TraceLog("Kept the audio file " + audio_ + " as " + kept_, 1);
     } else if (GetFileLength(audio_) == 0) {
         ::unlink(audio_.c_str());
     }
@@ -843,6 +915,14 @@ int UnnamedSegment::TryName() {
         Release();
     }
     return err;
+}
+
+std::string KeptAudioLine(const UnnamedSegment& segment) {
+    if (segment.KeptFileName().empty()) {
+        return {};
+    }
+    return "Kept audio: " + segment.KeptFileName() + " from " + segment.AudioFileName() +
+           " (the audio of " + segment.RecordedFileName() + " takes its name)";
 }
 
 void UnnamedSegments::Add(UnnamedSegment segment) {
@@ -897,8 +977,7 @@ std::vector<std::pair<int32_t, std::string>> DayFoldersToRead(const std::string&
 
 }  // namespace
 
-std::vector<std::string> RecoverSegmentFiles(const std::string& logPath,
-                                             const SegmentWriteFormat& writeFormat) {
+std::vector<std::string> RecoverSegmentFiles(const std::string& logPath) {
     std::vector<std::string> lines;
     const std::string audio = platform::JoinPath(logPath, "AUDIO");
     platform::EntryKind kind = platform::EntryKind::Other;
@@ -912,7 +991,7 @@ std::vector<std::string> RecoverSegmentFiles(const std::string& logPath,
     const bool known = ReadTemporaryDays(logPath, recorded);
     std::set<int32_t> remaining;
     for (const auto& [day, folder] : DayFoldersToRead(audio, known, recorded)) {
-        if (RecoverDayFolder({folder, day, writeFormat, lines})) {
+        if (RecoverDayFolder({folder, day, lines})) {
             remaining.insert(day);
         }
     }

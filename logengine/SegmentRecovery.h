@@ -4,18 +4,34 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace corvane {
 
 // The note beside a temporary segment file that names the segment it records: the temporary
-// file's name with the extension "SEG", holding the segment's file name and CR LF.
+// file's name with the extension "SEG", holding the segment's file name and CR LF, then a line
+// "FORMAT " with the format block the file is written in, in hexadecimal, and CR LF.
 std::string SegmentNotePath(const std::string& recordedFileName);
-// Writes the note, on the disk before it returns; 0 or the errno. A temporary file of a log's day
-// folder (<log>/AUDIO/<day>/) also puts its day into the log's record of the day folders that
-// may hold temporary files, so that a start need not read the whole archive.
-int WriteSegmentNote(const std::string& recordedFileName, const std::string& audioFileName);
+
+// What writing a segment's note came to: 0 or the errno of each step.
+struct SegmentNoteResult {
+    int note = 0;
+    // The log's record of the day folders that may hold temporary files could not take the note's
+    // day; the record is then removed where it can be, so that the next start reads every day
+    // folder. `recordPath` names it.
+    int record = 0;
+    std::string recordPath;
+};
+
+// Writes the note for a file written in `format` (WAVEFORMATEX and its extra bytes), on the disk
+// before it returns. A temporary file of a log's day folder (<log>/AUDIO/<day>/) also puts its
+// day into the log's record of the day folders that may hold temporary files, so that a start
+// need not read the whole archive.
+SegmentNoteResult WriteSegmentNote(const std::string& recordedFileName,
+                                   const std::string& audioFileName,
+                                   std::span<const uint8_t> format);
 // Adds to the note that its file begins a run of the encoder (the file holds the encoder's delay),
 // so that a recovery counts its samples as the writer does. A note that is missing stays missing;
 // a mark that does not reach the disk whole is not read as one. 0 or the errno.
@@ -58,14 +74,21 @@ class UnnamedSegment {
     // One more attempt: a non-empty file that took the segment name meanwhile is kept aside
     // first. 0 once the file has its name (the descriptor is then closed), else the errno.
     int TryName();
+    // The name the file that held the segment name was kept under; empty when none was.
+    const std::string& KeptFileName() const { return kept_; }
 
   private:
     void Release();
 
     std::string recorded_;
     std::string audio_;
+    std::string kept_;
     int fd_ = -1;
 };
+
+// The server-log line that names the file kept aside for the segment's name, and where it went;
+// empty when none was.
+std::string KeptAudioLine(const UnnamedSegment& segment);
 
 // The finished segment files of one log that wait for their names.
 class UnnamedSegments {
@@ -79,25 +102,21 @@ class UnnamedSegments {
     std::vector<UnnamedSegment> segments_;
 };
 
-// The format block (WAVEFORMATEX and its extra bytes) in which the log writes the segment file
-// named `segmentName` ("" when the file's segment is not known); empty when the log cannot tell.
-using SegmentWriteFormat = std::function<std::vector<uint8_t>(const std::string& segmentName)>;
-
 // The file in a log folder that records the day folders which may hold temporary segment files.
 inline constexpr const char* kTemporaryDaysFile = "TemporaryDays.txt";
 
 // Recovers the temporary segment files that a run that ended without closing them (a kill, a
 // power cut) left in the day folders of <logPath>/AUDIO: a file with audio gets header sizes
 // from the whole blocks it holds and the segment name of its note; a file whose header cannot be
-// read gets the header the log writes for `writeFormat` when its bytes fit that header, and is
-// kept aside under a name that says so when they do not; only a file no longer than a header is
-// removed. A note is honoured only when it names a segment file of its own day folder; a file
-// without a segment is kept aside. A file some program still writes (it holds the file's lock),
-// a link or anything but a regular file is left alone. Only the day folders of the log's record
-// (kTemporaryDaysFile) and those of yesterday, today and tomorrow are read; every day folder when
-// the record is missing or bad. Gives one line for the server log for each file it dealt with.
-std::vector<std::string> RecoverSegmentFiles(const std::string& logPath,
-                                             const SegmentWriteFormat& writeFormat = {});
+// read gets the header of the format its note says it was written in when its bytes fit that
+// header, and is kept aside under a name that says so when they do not or the format is not
+// known; only a file no longer than a header is removed. A note is honoured only when it names a
+// segment file of its own day folder; a file without a segment is kept aside. A file some program
+// still writes (it holds the file's lock), a link or anything but a regular file is left alone.
+// Only the day folders of the log's record (kTemporaryDaysFile) and those of yesterday, today and
+// tomorrow are read; every day folder when the record is missing or bad. Gives one line for the
+// server log for each file it dealt with.
+std::vector<std::string> RecoverSegmentFiles(const std::string& logPath);
 
 // A temporary segment file name of this program: its prefix (TempPrefix), four hexadecimal
 // digits, ".WAV".

@@ -245,4 +245,16 @@ void clsCvEvent::SegmentNotNamed(UnnamedSegment& segment) {
     }
 }
 
+void clsCvEvent::DayRecordFailed(clsQVErr& oWarning) {
+    if (events_ != nullptr) {
+        events_->DayRecordFailed(oWarning);
+    }
+}
+
+void clsCvEvent::DayRecorded() {
+    if (events_ != nullptr) {
+        events_->DayRecorded();
+    }
+}
+
 }  // namespace corvane

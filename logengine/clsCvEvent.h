@@ -49,6 +49,9 @@ class clsCvEventEvents {
     // A value of the hour's files that does not fit was passed over: the server-log line that
     // says which file and key.
     virtual void ValuePassedOver(const std::string& /*sLine*/) {}
+    // The segment file's record of its day folder failed, or did not (see clsCvLogAudioEvents).
+    virtual void DayRecordFailed(clsQVErr& oWarning) { NonFatalError(oWarning); }
+    virtual void DayRecorded() {}
 };
 
 // A segment's WAV path: <log>/AUDIO/<day>/<base name>.WAV.
@@ -119,6 +122,8 @@ class clsCvEvent : private clsCvLogAudioEvents {
     void NonFatalError(clsQVErr& oWarning) override;
     void GetBufferReturnMultiple(int16_t& lBufferReturnMultiple) override;
     void SegmentNotNamed(UnnamedSegment& segment) override;
+    void DayRecordFailed(clsQVErr& oWarning) override;
+    void DayRecorded() override;
 
     void TakeSegment(const SegmentTiming& timing, bool firstOfItsHour);
     // NoSystemMarks from the records of the hour's marks file.

@@ -256,16 +256,6 @@ int32_t clsCvLogAudio::KeepExistingFile(const std::string& path, const std::stri
     return err == EEXIST ? vberr::FileAlreadyExists : ErrnoToVbError(err);
 }
 
-void clsCvLogAudio::WriteNote(const std::string& source) {
-    // Names the segment, should the program end before the file gets its name.
-    if (const int err = WriteSegmentNote(recordedFileName_, audioFileName_)) {
-        // Reported once for the folder, not for every segment.
-        Report(ErrnoToVbError(err), source,
-               std::string("Cannot write the segment notes in:") + kCrLf +
-                   GetFolderFromPath(recordedFileName_));
-    }
-}
-
 int32_t clsCvLogAudio::NameForSegment(const std::string& path) {
     if (mode_ != Mode::Writing || path == audioFileName_) {
         return 0;
@@ -337,6 +327,7 @@ int32_t clsCvLogAudio::OpenWriteFile(const std::string& path) {
     if (platform::LockFileExclusive(file_->fd()) != 0) {
         TraceLog("OpenWriteFile: no advisory lock on " + recordedFileName_, 1);
     }
+    // Names the segment, should the program end before the file gets its name.
     WriteNote(kOpenWrite);
     handle_ = file_->fd() + 1;
     mode_ = Mode::Writing;
@@ -951,6 +942,35 @@ void clsCvLogAudio::ContinueIn(clsCvLogAudio& next) {
     CloseConversionStream(ConvertRecordToWriteAudio);
     CloseConversionStream(CompressWriteAudio);
     next.FixPieceLimit();
+}
+
+void clsCvLogAudio::WriteNote(const std::string& source) {
+    const SegmentNoteResult result =
+        WriteSegmentNote(recordedFileName_, audioFileName_, WriteFormatBlock());
+    if (result.note != 0) {
+        // Reported once for the folder, not for every segment.
+        Report(ErrnoToVbError(result.note), source,
+               std::string("Cannot write the segment notes in:") + kCrLf +
+                   GetFolderFromPath(recordedFileName_));
+    } else if (runStartNoted_) {
+        // A note written anew for a file already under way keeps its run-start mark.
+        runStartNoted_ = false;
+        NoteRunStart();
+    }
+    if (result.record == 0) {
+        if (events_ != nullptr) {
+            events_->DayRecorded();
+        }
+        return;
+    }
+    // The owner says it once for the outage; the next start reads every day folder.
+    const std::string description =
+        std::string("Cannot write the record of the temporary days:") + kCrLf + result.recordPath;
+    TraceLog(source + ": " + description, 1);
+    error_.LoadInfo(ErrnoToVbError(result.record), source, description, {}, 0);
+    if (events_ != nullptr) {
+        events_->DayRecordFailed(error_);
+    }
 }
 
 void clsCvLogAudio::NoteRunStart() {

@@ -33,6 +33,10 @@ class clsCvLogAudioEvents {
     // try again later. One left here keeps its temporary name and its note, for the recovery at
     // the log's next start.
     virtual void SegmentNotNamed(UnnamedSegment& /*segment*/) {}
+    // The log's record of the day folders that hold temporary files could not take the day of a
+    // new file (reported as a NonFatalError unless the owner says otherwise), or did not fail.
+    virtual void DayRecordFailed(clsQVErr& oWarning) { NonFatalError(oWarning); }
+    virtual void DayRecorded() {}
 };
 
 class clsCvLogAudio {
@@ -160,7 +164,6 @@ class clsCvLogAudio {
     void FreeBuffers();
 
     int32_t QueryState();
-    void WriteNote(const std::string& source);
     int32_t MoveTemporaryFile(const std::string& folder);
     int32_t KeepExistingFile(const std::string& path, const std::string& source);
     int32_t ConvertPiece(std::span<const uint8_t> piece);
@@ -183,6 +186,9 @@ class clsCvLogAudio {
     void AbandonFile();
     void ReleaseAll();
     uint32_t SampleCount() const;
+    // Writes the note that names the file's segment and format, and reports what failed as
+    // `source`.
+    void WriteNote(const std::string& source);
     // Tells the note, at the first audio of an MPEG file that begins a run, that its frames hold
     // the encoder's delay.
     void NoteRunStart();

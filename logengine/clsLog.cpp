@@ -163,20 +163,11 @@ std::shared_ptr<clsAudioFormat> clsLog::AudioSettingsObject(int16_t index) const
 }
 
 std::vector<uint8_t> clsLog::SegmentWriteFormatOf(const std::string& segmentName) const {
-    const std::span<const uint8_t> normal = AudioSettings(0).Block();
-    const std::span<const uint8_t> archive = AudioSettings(1).Block();
-    bool inArchive = false;
-    if (segmentName.empty()) {
-        if (!std::ranges::equal(normal, archive)) {
-            return {};
-        }
-    } else {
-        const clsLogInfo segment = BaseNameToLogInfo(RemoveExtension(segmentName));
-        const clsLogInfo due =
-            ArchivePosition(stream_->logPath(), segment, [this] { return archiveHours_; });
-        inArchive = IsSameLogHour(due, segment);
-    }
-    const std::span<const uint8_t> block = inArchive ? archive : normal;
+    const clsLogInfo segment = BaseNameToLogInfo(RemoveExtension(segmentName));
+    const clsLogInfo due =
+        ArchivePosition(stream_->logPath(), segment, [this] { return archiveHours_; });
+    const std::span<const uint8_t> block =
+        AudioSettings(IsSameLogHour(due, segment) ? 1 : 0).Block();
     return {block.begin(), block.end()};
 }
 

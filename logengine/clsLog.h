@@ -293,7 +293,7 @@ class clsLog {
     void EndOpenMarksOfHour();
     // Failures on the recording path that must not stop it, each reported to the owner once as a
     // warning until that kind succeeds again.
-    enum class Fault { Switch, Tick, TomorrowFolder, ServerLog, ActionFile, Count };
+    enum class Fault { Switch, Tick, TomorrowFolder, ServerLog, ActionFile, DayRecord, Count };
     void ReportFault(Fault kind, const clsQVErr& err);
     void ClearFault(Fault kind) { faultReported_[static_cast<size_t>(kind)] = false; }
     // The owner's NonFatalError, traced; what the owner raises is traced, never passed on.
@@ -328,7 +328,7 @@ class clsLog {
     // Recovers the temporary segment files an earlier run left in the log's day folders.
     void RecoverLeftSegments();
     // The format block the log writes the segment file of that name in (its archive decision
-    // picks the format); for "", a segment not known, the format only when both formats agree.
+    // picks the format).
     std::vector<uint8_t> SegmentWriteFormatOf(const std::string& segmentName) const;
     // The silence settings of the built-in settings; each write raises its property's event.
     void SetSilenceDefaults();

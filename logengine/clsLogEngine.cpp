@@ -373,6 +373,9 @@ void clsLog::NameUnnamedSegments() {
         return;
     }
     unnamed_.Retry([this](const UnnamedSegment& segment) {
+        if (const std::string kept = KeptAudioLine(segment); !kept.empty()) {
+            AddToEventHistory(kept);
+        }
         AddToEventHistory("Named Audio:  " + segment.AudioFileName() + " from " +
                           segment.RecordedFileName());
     });
@@ -382,10 +385,7 @@ void clsLog::RecoverLeftSegments() {
     // This log's own unnamed files stay open and locked, so the recovery leaves them alone.
     NameUnnamedSegments();
     try {
-        const SegmentWriteFormat writeFormat = [this](const std::string& segmentName) {
-            return SegmentWriteFormatOf(segmentName);
-        };
-        for (const std::string& line : RecoverSegmentFiles(stream_->logPath(), writeFormat)) {
+        for (const std::string& line : RecoverSegmentFiles(stream_->logPath())) {
             AddToEventHistory(line);
         }
     } catch (...) {

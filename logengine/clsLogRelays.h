@@ -96,14 +96,15 @@ class clsLog::EventRelay : public clsCvEventEvents {
     }
     void ActionFileFailed(clsQVErr& oWarning) override {
         // Once until an action file is written again, not at every close of the outage.
-        const int role = Role();
-        if (role >= 0) {
-            oWarning.Description = kRoleNames[role] + oWarning.Description;
-            log_.ReportFault(clsLog::Fault::ActionFile, oWarning);
-        }
+        ReportFault(clsLog::Fault::ActionFile, oWarning);
     }
     void ActionFileWritten() override { log_.ClearFault(clsLog::Fault::ActionFile); }
     void ValuePassedOver(const std::string& sLine) override { log_.ReportPassedOver(sLine); }
+    void DayRecordFailed(clsQVErr& oWarning) override {
+        // Once for the outage, not for every segment whose note tried.
+        ReportFault(clsLog::Fault::DayRecord, oWarning);
+    }
+    void DayRecorded() override { log_.ClearFault(clsLog::Fault::DayRecord); }
     void EventPrepared() override {
         if (Role() == kCurrent || Role() == kNext) {
             // The recording range is kept up to date also when the history line fails.
@@ -129,6 +130,14 @@ class clsLog::EventRelay : public clsCvEventEvents {
     }
 
   private:
+    // The warning, with the role that gave it, as one of the log's once-per-kind faults.
+    void ReportFault(clsLog::Fault kind, clsQVErr& oWarning) {
+        const int role = Role();
+        if (role >= 0) {
+            oWarning.Description = kRoleNames[role] + oWarning.Description;
+            log_.ReportFault(kind, oWarning);
+        }
+    }
     // The role the object holds at this moment; -1 when it holds none.
     int Role() const {
         for (int r = 0; r < 3; ++r) {

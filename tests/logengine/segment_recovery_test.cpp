@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "common/FileHelpers.h"
+#include "common/MultimediaAPI.h"
+#include "common/TextHelpers.h"
 #include "enginefixture.h"
 #include "logengine/SegmentRecovery.h"
 #include "logengine/clsCvLogAudio.h"
@@ -46,6 +48,70 @@ class SegmentNames : public test::EngineFixture {
             test::Frames(first, static_cast<size_t>(count) * HandOverFrames(), channels));
     }
     std::vector<int16_t> Recorded10CH() const { return FramesOfHandOvers(DayTime(10, 59, 2), 30); }
+    // A child process starts the log and runs it to `until`, then is killed as a power cut or a
+    // kill would end the server. Gives the warnings the log raised there.
+    std::vector<std::string> RunAndCrash(double until) {
+        int pipeFds[2];
+        EXPECT_EQ(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            clock.Set(kDay, DayTime(10, 58, 30));
+            if (log->StartLogging()) {
+                Run(until);
+            }
+            std::string told;
+            for (const clsQVErr& w : owner.warnings) {
+                told += w.Description + '\0';
+            }
+            [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], told.data(), told.size());
+            ::close(pipeFds[1]);
+            ::raise(SIGKILL);
+        }
+        ::close(pipeFds[1]);
+        std::string told;
+        char buffer[4096];
+        for (ssize_t n = 0; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+            told.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(pipeFds[0]);
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        std::vector<std::string> warnings;
+        for (size_t at = 0; at < told.size(); at = told.find('\0', at) + 1) {
+            warnings.push_back(told.substr(at, told.find('\0', at) - at));
+        }
+        return warnings;
+    }
+    // The temporary files of the day folder of kDay.
+    std::vector<std::string> TemporaryFiles() const {
+        std::vector<std::string> found;
+        for (const std::string& name : test::Entries(AudioFolder(kDay))) {
+            if (name.rfind(TempPrefix(), 0) == 0 && name.substr(name.size() - 4) == ".WAV") {
+                found.push_back(AudioFolder(kDay) + "/" + name);
+            }
+        }
+        return found;
+    }
+    // Killed at 11:00:40: 11AA records the hand-overs from 11:00:02 on; gives its temporary file
+    // and how many of its frames reached the disk.
+    std::pair<std::string, size_t> CrashWhile11AARecords(std::vector<std::string>& warnings) {
+        warnings = RunAndCrash(DayTime(11, 0, 40));
+        const std::vector<std::string> temps = TemporaryFiles();
+        EXPECT_EQ(temps.size(), 1u);
+        if (temps.empty()) {
+            return {};
+        }
+        const size_t bytes = test::FileBytes(temps[0]).size();
+        EXPECT_GT(bytes, 58u + 4 * HandOverFrames());
+        return {temps[0], (bytes - 58) / 4};
+    }
+    std::vector<int16_t> Recorded11AA(size_t frames) const {
+        std::vector<int16_t> samples = FramesOfHandOvers(DayTime(11, 0, 2), 20);
+        samples.resize(std::min(samples.size(), frames * 2));
+        return samples;
+    }
 };
 
 struct FolderLoss {
@@ -107,6 +173,27 @@ TEST_F(SegmentNames, ARenameThatFailsIsTriedOnEveryTickUntilItSucceeds) {
     const std::vector<std::string> server =
         test::ServerLogTexts(DataFile(std::to_string(kDay) + "11AA.LOG"));
     EXPECT_EQ(Count(server, "Named Audio:  " + SegmentFile("10CH")), 1);
+}
+
+TEST_F(SegmentNames, AFileThatTookTheSegmentNameMeanwhileIsKeptAndNamedInTheServerLog) {
+    Start();
+    Run(DayTime(10, 59, 30));
+    fs::create_directory(SegmentFile("10CH"));
+    Run(DayTime(11, 0, 6));
+    fs::remove(SegmentFile("10CH"));
+    test::WriteFile(SegmentFile("10CH"), "another recording");
+    Run(DayTime(11, 0, 7));
+    const std::string kept =
+        SegmentFile("10CH").substr(0, SegmentFile("10CH").size() - 4) + ".kept1.WAV";
+    EXPECT_EQ(test::ReadFile(kept), "another recording");
+    EXPECT_EQ(test::ReadWithSndfile(SegmentFile("10CH")).samples, Recorded10CH());
+    const std::vector<std::string> server =
+        test::ServerLogTexts(DataFile(std::to_string(kDay) + "11AA.LOG"));
+    EXPECT_EQ(Count(server, "Kept audio: " + kept + " from " + SegmentFile("10CH") +
+                                " (the audio of " + AudioFolder(kDay) + "/" + TempPrefix()),
+              1);
+    EXPECT_EQ(Count(server, "Named Audio:  " + SegmentFile("10CH")), 1);
+    log->StopLogging();
 }
 
 TEST_F(SegmentNames, AFileInThePlaceOfTheGoneFolderHoldsTheAudioOpenUntilTheFolderCanBeMade) {
@@ -291,9 +378,11 @@ TEST_F(SegmentNames, OnlyTheNoteOfAnMpegFileThatBeginsARunSaysSo) {
     first.ContinueIn(next);
     next.WriteAudioData(test::Frames(44100, 44100, 2));
     const std::string day = std::to_string(kDay);
+    const std::string formatLine = "FORMAT " + ByteArrayToHex(format, "") + "\r\n";
     EXPECT_EQ(test::ReadFile(SegmentNotePath(first.RecordedFileName())),
-              day + "10CG.WAV\r\nSTARTS RUN\r\n");
-    EXPECT_EQ(test::ReadFile(SegmentNotePath(next.RecordedFileName())), day + "10CH.WAV\r\n");
+              day + "10CG.WAV\r\n" + formatLine + "STARTS RUN\r\n");
+    EXPECT_EQ(test::ReadFile(SegmentNotePath(next.RecordedFileName())),
+              day + "10CH.WAV\r\n" + formatLine);
     ASSERT_EQ(first.CloseAudioFile(), 0);
     ASSERT_EQ(next.CloseAudioFile(), 0);
 }
@@ -326,8 +415,7 @@ TEST_P(ADamagedMpegFile, LosesOnlyTheFramesTheDamageHit) {
     std::fill_n(left.begin() + static_cast<std::ptrdiff_t>(at), c.length, '\0');
     test::WriteFile(temp, left);
 
-    EXPECT_EQ(RecoverSegmentFiles(logPath, [&](const std::string&) { return format; }).size(),
-              c.fromFrame ? 1u : 2u);
+    EXPECT_EQ(RecoverSegmentFiles(logPath).size(), c.fromFrame ? 1u : 2u);
     const test::Bytes file = test::FileBytes(SegmentFile("10CH"));
     EXPECT_EQ(file.size(), left.size() + (left.size() - audioAt) % 2);  // nothing cut, a pad byte
     EXPECT_EQ(test::Le32At(file, audioAt - 4), left.size() - audioAt);
@@ -362,11 +450,69 @@ TEST_F(SegmentNames, AClosedFileThatMissedItsNameIsRenamedAsItIs) {
     fs::remove(wav);
     test::WriteFile(wav, "a recording that took the name meanwhile");
     const test::Bytes closed = test::FileBytes(temp);
+    const std::string kept = wav.substr(0, wav.size() - 4) + ".kept1.WAV";
     EXPECT_EQ(RecoverSegmentFiles(logPath),
-              std::vector<std::string>{"Recovered Audio: " + wav + " from " + temp});
+              (std::vector<std::string>{"Kept audio: " + kept + " from " + wav + " (the audio of " +
+                                            temp + " takes its name)",
+                                        "Recovered Audio: " + wav + " from " + temp}));
     EXPECT_EQ(test::FileBytes(wav), closed);
-    EXPECT_EQ(test::ReadFile(wav.substr(0, wav.size() - 4) + ".kept1.WAV"),
-              "a recording that took the name meanwhile");
+    EXPECT_EQ(test::ReadFile(kept), "a recording that took the name meanwhile");
+}
+
+TEST_F(SegmentNames, ADayTheRecordCouldNotTakeIsRecoveredByAStartDaysLater) {
+    // A record of no day, in a log folder that takes no new file while AUDIO does: a folder
+    // holds the name of the lock file that the record's rewrite needs.
+    test::WriteFile(logPath + "/" + kTemporaryDaysFile, "");
+    fs::remove(logPath + "/.corvane-write.lock");
+    fs::create_directory(logPath + "/.corvane-write.lock");
+    std::vector<std::string> warnings;
+    const auto [temp, frames] = CrashWhile11AARecords(warnings);
+    ASSERT_FALSE(temp.empty());
+    // The notes were written: only the record's failure is said, once for 10CH's and 11AA's.
+    EXPECT_EQ(warnings, std::vector<std::string>{"NextRecordEvent: Cannot write the record of the "
+                                                 "temporary days:\r\n" +
+                                                 logPath + "/" + kTemporaryDaysFile});
+    EXPECT_TRUE(test::FileExists(SegmentNotePath(temp)));
+
+    clock.Set(kDay + 2, DayTime(9, 0, 0));
+    ASSERT_TRUE(log->StartLogging());
+    EXPECT_EQ(Count(owner.history, "Recovered Audio: " + SegmentFile("11AA") + " from " + temp), 1);
+    const test::SndView view = test::ReadWithSndfile(SegmentFile("11AA"));
+    ASSERT_TRUE(view.opened);
+    EXPECT_EQ(static_cast<size_t>(view.frames), frames);
+    EXPECT_EQ(view.samples, Recorded11AA(frames));
+    EXPECT_TRUE(TemporaryFiles().empty());
+    log->StopLogging();
+}
+
+TEST_F(SegmentNames, AZeroedHeaderIsMendedForTheFormatItsAudioWasRecordedIn) {
+    const std::vector<uint8_t> stereo(log->AudioSettings(0).Block().begin(),
+                                      log->AudioSettings(0).Block().begin() + 18);
+    ASSERT_EQ(platform::WaveFormatEx::Read(stereo).nChannels, 2);
+    std::vector<std::string> warnings;
+    const auto [temp, frames] = CrashWhile11AARecords(warnings);
+    ASSERT_FALSE(temp.empty());
+    EXPECT_TRUE(warnings.empty());
+    std::string bytes = test::ReadFile(temp);
+    std::fill_n(bytes.begin(), 58, '\0');  // a power cut lost the header's page
+    test::WriteFile(temp, bytes);
+    log->AudioSettings(0).BuildFormat(8000, 1, 1);  // the log records in mono from now on
+
+    clock.Set(kDay, DayTime(11, 30, 0));
+    ASSERT_TRUE(log->StartLogging());
+    EXPECT_EQ(Count(owner.history,
+                    "Mended the unreadable header of " + temp +
+                        " for the format it was written in: " + GetFormatDescription(stereo)),
+              1);
+    const test::Bytes file = test::FileBytes(SegmentFile("11AA"));
+    ASSERT_GE(file.size(), 58u);
+    EXPECT_EQ(test::Bytes(file.begin() + 20, file.begin() + 38), stereo);
+    const test::SndView view = test::ReadWithSndfile(SegmentFile("11AA"));
+    ASSERT_TRUE(view.opened);
+    EXPECT_EQ(view.channels, 2);
+    EXPECT_EQ(static_cast<size_t>(view.frames), frames);
+    EXPECT_EQ(view.samples, Recorded11AA(frames));
+    log->StopLogging();
 }
 
 // ---- Crafted temporary files: broken headers, links and hostile notes --------------------------
@@ -403,9 +549,11 @@ class CraftedFiles : public SegmentNames {
         test::WriteFile(temp, std::string(bytes.begin(), bytes.end()));
     }
     void Note(const std::string& text) const { test::WriteFile(stem + ".SEG", text + "\r\n"); }
-    std::vector<std::string> Recover(const test::Bytes& format = test::Pcm16(8000, 2)) {
-        return RecoverSegmentFiles(logPath, [format](const std::string&) { return format; });
+    // A note of this version: the segment's name and the format its file was written in.
+    void NoteWithFormat(const std::string& segment, const test::Bytes& format) const {
+        Note(segment + "\r\nFORMAT " + ByteArrayToHex(format, ""));
     }
+    std::vector<std::string> Recover() { return RecoverSegmentFiles(logPath); }
     // The day folder holds these names besides nothing else.
     void ExpectFolder(std::vector<std::string> names) const {
         std::sort(names.begin(), names.end());
@@ -433,17 +581,19 @@ test::Bytes With16ByteFormat(const test::Bytes& format, const test::Bytes& audio
 }
 
 enum class Outcome {
-    Mended,     // the log's header written, whole frames kept: 1000 frames
+    Mended,     // the header of the note's format written, whole frames kept: 1000 frames
     OwnHeader,  // read by its own (16-byte) format chunk: 1000 frames
     KeptAsIs,   // its bytes kept unchanged under a name that says so
+    NoFormat,   // kept so too, because nothing says which format it was written in
     Removed,    // no byte past a header: gone with its note
 };
 
 struct BrokenHeader {
     const char* name;
-    bool imaLog;  // the log writes IMA ADPCM instead of PCM
+    bool imaNote;  // the note says the file is written in IMA ADPCM, not the PCM it holds
     test::Bytes (*make)(test::Bytes written, const test::Bytes& audio);
-    Outcome outcome;
+    Outcome withFormat;     // its note names the segment and the format
+    Outcome withoutFormat;  // no note, or a note of an earlier version: the segment alone
 };
 
 test::Bytes Zeroed(test::Bytes b, const test::Bytes&) {
@@ -470,7 +620,7 @@ test::Bytes Ima16ByteFormat(test::Bytes, const test::Bytes& audio) {
 }
 test::Bytes AnotherFormatsHeader(test::Bytes b, const test::Bytes&) {
     platform::PutLE32(&b[16], 0xFFFFFFF0);
-    platform::PutLE32(&b[24], 44100);  // the rate of another format: not the log's header
+    platform::PutLE32(&b[24], 44100);  // the rate of another format: not the note's header
     return b;
 }
 test::Bytes OnlyAZeroedHeader(test::Bytes, const test::Bytes&) {
@@ -481,24 +631,32 @@ test::Bytes AHeaderAndLessThanAFrame(test::Bytes b, const test::Bytes&) {
     return b;
 }
 
+// What the temporary file's note holds.
+enum class NoteKind { None, Segment, SegmentAndFormat };
+
 class ABrokenHeader : public CraftedFiles,
-                      public testing::WithParamInterface<std::tuple<BrokenHeader, bool>> {};
+                      public testing::WithParamInterface<std::tuple<BrokenHeader, NoteKind>> {};
 
 TEST_P(ABrokenHeader, NeverLosesTheAudioAndIsNamedInTheServerLog) {
-    const auto& [c, noted] = GetParam();
-    const test::Bytes format = c.imaLog ? test::CodecFormat(0x11, 1, 8000) : test::Pcm16(8000, 2);
+    const auto& [c, noteKind] = GetParam();
+    const test::Bytes format = c.imaNote ? test::CodecFormat(0x11, 1, 8000) : test::Pcm16(8000, 2);
     const test::Bytes crafted = c.make(WrittenByTheWriter(test::Pcm16(8000, 2)), audio);
     Put(crafted);
-    if (noted) {
-        Note(std::to_string(kDay) + "10CH.WAV");
+    const std::string segment = std::to_string(kDay) + "10CH.WAV";
+    if (noteKind == NoteKind::Segment) {
+        Note(segment);
+    } else if (noteKind == NoteKind::SegmentAndFormat) {
+        NoteWithFormat(segment, format);
     }
-    const std::vector<std::string> lines = Recover(format);
+    const bool noted = noteKind != NoteKind::None;
+    const Outcome outcome = noteKind == NoteKind::SegmentAndFormat ? c.withFormat : c.withoutFormat;
+    const std::vector<std::string> lines = Recover();
 
     // A segment's file when its note named it, else a name that says it was kept.
     const std::string kept =
         noted ? SegmentFile("10CH").substr(0, SegmentFile("10CH").size() - 4) + ".kept1.WAV"
               : stem + ".kept1.WAV";
-    switch (c.outcome) {
+    switch (outcome) {
         case Outcome::Mended:
         case Outcome::OwnHeader: {
             const std::string file = noted ? SegmentFile("10CH") : stem + ".kept1.WAV";
@@ -510,10 +668,12 @@ TEST_P(ABrokenHeader, NeverLosesTheAudioAndIsNamedInTheServerLog) {
                 EXPECT_EQ(view.samples, test::Samples16(audio));
             }
             EXPECT_EQ(test::Le32At(test::FileBytes(file), 4), test::FileBytes(file).size() - 8);
-            EXPECT_EQ(Count(lines, "Mended the unreadable header of " + temp),
-                      c.outcome == Outcome::Mended ? 1 : 0);
-            if (c.outcome == Outcome::Mended) {
-                // Under the log's header nothing is cut, not even the torn frame.
+            EXPECT_EQ(Count(lines, "Mended the unreadable header of " + temp +
+                                       " for the format it was written in: PCM 8.000 kHz, 16 Bit, "
+                                       "Stereo"),
+                      outcome == Outcome::Mended ? 1 : 0);
+            if (outcome == Outcome::Mended) {
+                // Under the note's header nothing is cut, not even the torn frame.
                 EXPECT_EQ(test::Le32At(test::FileBytes(file), kPcmHeader - 4),
                           crafted.size() - kPcmHeader);
             }
@@ -521,10 +681,14 @@ TEST_P(ABrokenHeader, NeverLosesTheAudioAndIsNamedInTheServerLog) {
             break;
         }
         case Outcome::KeptAsIs:
+        case Outcome::NoFormat:
             ExpectFolder({GetFileNameFromPath(kept)});
             EXPECT_EQ(test::FileBytes(kept), crafted);
             EXPECT_EQ(lines,
-                      std::vector<std::string>{"Kept unreadable audio: " + kept + " from " + temp});
+                      std::vector<std::string>{"Kept unreadable audio: " + kept + " from " + temp +
+                                               (outcome == Outcome::NoFormat
+                                                    ? " (the format it was written in is not known)"
+                                                    : "")});
             break;
         case Outcome::Removed:
             ExpectFolder({});
@@ -532,36 +696,88 @@ TEST_P(ABrokenHeader, NeverLosesTheAudioAndIsNamedInTheServerLog) {
             break;
     }
     // Dealt with once: the next start finds nothing to do.
-    EXPECT_TRUE(Recover(format).empty());
+    EXPECT_TRUE(Recover().empty());
+}
+
+std::string BrokenHeaderCaseName(
+    const testing::TestParamInfo<std::tuple<BrokenHeader, NoteKind>>& info) {
+    static const char* const kNotes[] = {"WithoutNote", "WithAnEarlierNote", "WithNote"};
+    return std::string(std::get<0>(info.param).name) +
+           kNotes[static_cast<int>(std::get<1>(info.param))];
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, ABrokenHeader,
     testing::Combine(
-        testing::Values(
-            BrokenHeader{"Zeroed", false, Zeroed, Outcome::Mended},
-            BrokenHeader{"ZeroedWithItsFirstFrames", false, ZeroedFirstBlock, Outcome::Mended},
-            BrokenHeader{"FormatSizePastTheFile", false, FormatSizePastTheFile, Outcome::Mended},
-            BrokenHeader{"FactSizePastTheFile", false, FactSizePastTheFile, Outcome::Mended},
-            BrokenHeader{"Pcm16ByteFormat", false, Pcm16ByteFormat, Outcome::OwnHeader},
-            BrokenHeader{"Ima16ByteFormat", true, Ima16ByteFormat, Outcome::KeptAsIs},
-            BrokenHeader{"AnotherFormatsHeader", false, AnotherFormatsHeader, Outcome::KeptAsIs},
-            BrokenHeader{"AHeaderAndLessThanAFrame", false, AHeaderAndLessThanAFrame,
-                         Outcome::KeptAsIs},
-            BrokenHeader{"OnlyAZeroedHeader", false, OnlyAZeroedHeader, Outcome::Removed}),
-        testing::Bool()),
-    [](const testing::TestParamInfo<std::tuple<BrokenHeader, bool>>& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) ? "WithNote" : "WithoutNote");
+        testing::Values(BrokenHeader{"Zeroed", false, Zeroed, Outcome::Mended, Outcome::NoFormat},
+                        BrokenHeader{"ZeroedWithItsFirstFrames", false, ZeroedFirstBlock,
+                                     Outcome::Mended, Outcome::NoFormat},
+                        BrokenHeader{"FormatSizePastTheFile", false, FormatSizePastTheFile,
+                                     Outcome::Mended, Outcome::NoFormat},
+                        BrokenHeader{"FactSizePastTheFile", false, FactSizePastTheFile,
+                                     Outcome::Mended, Outcome::NoFormat},
+                        BrokenHeader{"Pcm16ByteFormat", false, Pcm16ByteFormat, Outcome::OwnHeader,
+                                     Outcome::OwnHeader},
+                        BrokenHeader{"Ima16ByteFormat", true, Ima16ByteFormat, Outcome::KeptAsIs,
+                                     Outcome::NoFormat},
+                        BrokenHeader{"AnotherFormatsHeader", false, AnotherFormatsHeader,
+                                     Outcome::KeptAsIs, Outcome::NoFormat},
+                        BrokenHeader{"AHeaderAndLessThanAFrame", false, AHeaderAndLessThanAFrame,
+                                     Outcome::KeptAsIs, Outcome::KeptAsIs},
+                        BrokenHeader{"OnlyAZeroedHeader", false, OnlyAZeroedHeader,
+                                     Outcome::Removed, Outcome::Removed}),
+        testing::Values(NoteKind::None, NoteKind::Segment, NoteKind::SegmentAndFormat)),
+    BrokenHeaderCaseName);
+
+// Notes whose format line did not reach the disk whole, or holds no format block.
+class AFormatLine : public CraftedFiles, public testing::WithParamInterface<std::string> {};
+
+TEST_P(AFormatLine, ThatIsNoWholeFormatBlockMendsNothing) {
+    const test::Bytes crafted = Zeroed(WrittenByTheWriter(test::Pcm16(8000, 2)), audio);
+    Put(crafted);
+    const std::string hex = ByteArrayToHex(test::Pcm16(8000, 2), "");
+    const std::string segment = std::to_string(kDay) + "10CH.WAV";
+    std::string note = segment + "\r\n" + GetParam();
+    for (const std::string& from : {std::string("<hex>"), std::string("<hex-2>")}) {
+        if (const size_t at = note.find(from); at != std::string::npos) {
+            note.replace(at, from.size(), from == "<hex>" ? hex : hex.substr(0, hex.size() - 2));
+        }
+    }
+    test::WriteFile(stem + ".SEG", note);
+    const std::string kept =
+        SegmentFile("10CH").substr(0, SegmentFile("10CH").size() - 4) + ".kept1.WAV";
+    EXPECT_EQ(Recover(),
+              std::vector<std::string>{"Kept unreadable audio: " + kept + " from " + temp +
+                                       " (the format it was written in is not known)"});
+    EXPECT_EQ(test::FileBytes(kept), crafted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, AFormatLine,
+    testing::Values("FORMAT <hex>",        // torn before its line end
+                    "FORMAT <hex>\r",      // torn inside its line end
+                    "FORMAT <hex-2>\r\n",  // a block shorter than its cbSize says
+                    "FORMAT <hex>00\r\n",  // a byte more than the block holds
+                    "FORMAT 0100zz\r\n"),
+    [](const testing::TestParamInfo<std::string>& info) {
+        return "Case" + std::to_string(info.index);
     });
 
-TEST_F(CraftedFiles, AStartMendsAZeroedHeaderForTheLogsOwnFormat) {
-    Put(Zeroed(WrittenByTheWriter(test::Pcm16(8000, 2)), audio));
+TEST_F(CraftedFiles, ANoteThatNamesAnExistingSegmentFileKeepsItAndSaysSoInTheServerLog) {
+    Put(WrittenByTheWriter(test::Pcm16(8000, 2)));
     Note(std::to_string(kDay) + "10CH.WAV");
+    test::WriteFile(SegmentFile("10CH"), "an earlier recording");
     clock.Set(kDay, DayTime(11, 30, 0));
     ASSERT_TRUE(log->StartLogging());
-    EXPECT_EQ(Count(owner.history, "Mended the unreadable header of " + temp), 1);
-    EXPECT_EQ(Count(owner.history, "Recovered Audio: " + SegmentFile("10CH") + " from " + temp), 1);
+    const std::string kept =
+        SegmentFile("10CH").substr(0, SegmentFile("10CH").size() - 4) + ".kept1.WAV";
+    const std::vector<std::string> server =
+        test::ServerLogTexts(DataFile(std::to_string(kDay) + "11AA.LOG"));
+    EXPECT_EQ(Count(server, "Kept audio: " + kept + " from " + SegmentFile("10CH") +
+                                " (the audio of " + temp + " takes its name)"),
+              1);
+    EXPECT_EQ(Count(server, "Recovered Audio: " + SegmentFile("10CH") + " from " + temp), 1);
+    EXPECT_EQ(test::ReadFile(kept), "an earlier recording");
     EXPECT_EQ(test::ReadWithSndfile(SegmentFile("10CH")).samples, test::Samples16(audio));
     log->StopLogging();
 }
@@ -695,8 +911,9 @@ TEST_F(TheDayFoldersOfAStart, AreAllWhenTheRecordIsMissingOrBad) {
         }
         PlantOld(kDay - 200);
         const std::string kept = AudioFolder(kDay - 200) + "/" + TempPrefix() + "0E0F.kept1.WAV";
-        EXPECT_EQ(Recover(), std::vector<std::string>{"Kept unreadable audio: " + kept + " from " +
-                                                      TempIn(kDay - 200)});
+        EXPECT_EQ(Recover(), std::vector<std::string>{
+                                 "Kept unreadable audio: " + kept + " from " + TempIn(kDay - 200) +
+                                 " (the format it was written in is not known)"});
         fs::remove(kept);
         EXPECT_TRUE(Recover().empty());
     }
@@ -712,6 +929,20 @@ TEST_F(TheDayFoldersOfAStart, KeepInTheRecordAFolderWhoseFileStays) {
     EXPECT_EQ(test::ReadFile(logPath + "/" + kTemporaryDaysFile),
               std::to_string(kDay - 30) + "\r\n");
     EXPECT_EQ(Recover().size(), 1u);  // still looked at, and reported
+}
+
+TEST_F(TheDayFoldersOfAStart, AreAllAfterAStartWhoseRecordCouldNotTakeAFolderWhoseFileStays) {
+    CrashIn({kDay - 1});
+    const std::string left = test::Entries(AudioFolder(kDay - 1)).back();  // not its note
+    fs::create_hard_link(AudioFolder(kDay - 1) + "/" + left, root.file("linked.wav"));
+    // A record of no day, which only the start's look at yesterday's folder goes past; a folder
+    // holds the name of the lock file that the record's rewrite needs.
+    test::WriteFile(logPath + "/" + kTemporaryDaysFile, "");
+    fs::remove(logPath + "/.corvane-write.lock");
+    fs::create_directory(logPath + "/.corvane-write.lock");
+    EXPECT_EQ(Recover().size(), 1u);  // left as it is: yesterday's folder was read
+    clock.Set(kDay + 5, DayTime(9, 0, 0));
+    EXPECT_EQ(Recover().size(), 1u);  // still looked at days later
 }
 
 TEST_F(TheDayFoldersOfAStart, AreRecordedByTheNotesOfANewDayWhichDropTheFoldersLeftEmpty) {
