@@ -11,6 +11,7 @@
 
 #include "common/clsAudioFormat.h"
 #include "common/clsQVErr.h"
+#include "logengine/PassedOverValues.h"
 #include "logengine/SegmentRecovery.h"
 #include "logengine/clsComment.h"
 #include "logengine/clsStream.h"
@@ -198,7 +199,7 @@ class clsLog {
 
     // ---- Recording ----
     // Starts recording; true when the log runs. A log that runs already is left as it is.
-    // Failures are raised, and leave the log stopped.
+    // Failures are raised, and leave the log stopped; each is also told in the server log.
     bool StartLogging();
     // Stops recording and closes the segment files; a stopped log is left as it is. A failure on
     // the way is reported to the owner as a warning once every step has run, never raised.
@@ -243,9 +244,11 @@ class clsLog {
     // are not reported; nothing is written without a folder.
     void SaveToDisk(int32_t groups);
     // Sets the settings from the folder's files, with built-in values for what is missing; a
-    // missing format file is rebuilt and written. A number that does not fit its setting (6), a
-    // keep period that is not a number (13) or an error of a property ends the load at once and
-    // reaches the caller; what was read before stays.
+    // missing format file is rebuilt and written. A value that gives no number its key can use
+    // counts as absent for that key alone, and a format file that holds no format the log can
+    // use is passed over for the format of [LogTypes]; each is told once in the server log,
+    // together with what the stream's last ReadFromFile passed over. An error of a property
+    // ends the load and reaches the caller; what was read before stays.
     void LoadFromFile(const std::string& folder);
     // Writes <folder>/Corvane<index>.fmt: the whole 4096-byte block of AudioSettings(index).
     void SaveFormat(int16_t index, const std::string& folder);
@@ -314,6 +317,7 @@ class clsLog {
     void EndOpenMarksAtStop();
     void EndOpenMarks(const std::string& marksFile, float endTime, bool write,
                       bool reportLinesAgain);
+    bool StartRecording();
     void UndoStart();
     // Gives the finished segment files that wait for their names another try.
     void NameUnnamedSegments();
@@ -336,6 +340,8 @@ class clsLog {
     void DecodeHardware(const std::string& folder);
     void DecodeHardwareUnits(const std::string& folder);
     void DecodeLoggingKeys(const char* sectionPrefix, const std::string& folder);
+    bool TakeFormatFile(int16_t index, const std::string& file, double size);
+    void ReportPassedOver();
 
     clsLogEvents* events_ = nullptr;
 
@@ -375,6 +381,8 @@ class clsLog {
     mutable std::array<std::unique_ptr<clsComment>, 4> comments_;
 
     bool isV2Log_ = false;
+    // What the load under way passed over.
+    PassedOverValues passedOver_;
     bool dabEnabled_ = false;
     int32_t silenceOffSet_ = 0;
     std::string name_;

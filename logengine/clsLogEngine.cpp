@@ -89,6 +89,20 @@ std::unique_ptr<clsCvEvent> clsLog::NewRecordEvent() {
 }
 
 bool clsLog::StartLogging() {
+    try {
+        return StartRecording();
+    } catch (const VBError& e) {
+        // The server log holds the start that failed, as it holds each start and stop.
+        try {
+            AddToServerLog(stream_->logPath(), "Corvane could not start: " + e.Description);
+        } catch (const VBError& notWritten) {
+            TraceLog("StartLogging: server log not written: " + notWritten.Description, 1);
+        }
+        throw;
+    }
+}
+
+bool clsLog::StartRecording() {
     TraceLogEx("Start StartLogging", 5, trace::Indent);
     if (stream_->Running) {
         TraceLogEx("Exit StartLogging: already running", 5, trace::Outdent);
