@@ -92,7 +92,11 @@ bool clsLog::StartLogging() {
     try {
         return StartRecording();
     } catch (const VBError& e) {
-        // The server log holds the start that failed, as it holds each start and stop.
+        // The server log holds the start that failed, as it holds each start and stop; a
+        // failure of the owner's part once the log runs is no failed start.
+        if (stream_->Running) {
+            throw;
+        }
         try {
             AddToServerLog(stream_->logPath(), "Corvane could not start: " + e.Description);
         } catch (const VBError& notWritten) {
