@@ -2,11 +2,13 @@
 #include "common/clsAudioFormat.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "common/FileHelpers.h"
 #include "common/MultimediaAPI.h"
 #include "platform/acm.h"
+#include "platform/mmresult.h"
 #include "platform/rounding.h"
 #include "platform/vberr.h"
 
@@ -56,6 +58,28 @@ bool clsAudioFormat::SetFormat(std::span<const uint8_t> source) {
     RefreshRecord();
     RaiseAudioRateChanged();
     return true;
+}
+
+bool clsAudioFormat::IsRecordable() const {
+    namespace acm = platform::acm;
+    std::string text;
+    if (acm::GetFormatDetails(*block_, text) != platform::mmr::NoError) {
+        return false;
+    }
+    const platform::WaveFormatEx& f = record_;
+    if (f.nAvgBytesPerSec == 0 || f.nAvgBytesPerSec > static_cast<uint32_t>(INT32_MAX)) {
+        return false;
+    }
+    const bool fixedRate = f.wFormatTag == platform::wavetag::PCM ||
+                           f.wFormatTag == platform::wavetag::ALaw ||
+                           f.wFormatTag == platform::wavetag::MuLaw;
+    if (fixedRate && f.nAvgBytesPerSec != uint64_t{f.nSamplesPerSec} * f.nBlockAlign) {
+        return false;
+    }
+    std::unique_ptr<acm::Stream> stream;
+    const std::vector<uint8_t> source =
+        platform::Pcm16Format(f.nSamplesPerSec, f.nChannels).Bytes();
+    return acm::Stream::Open(source, *block_, stream) == platform::mmr::NoError;
 }
 
 bool clsAudioFormat::AudioFormatDifferent(const clsAudioFormat& other) const {

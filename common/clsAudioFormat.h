@@ -50,6 +50,10 @@ class clsAudioFormat {
     // with nothing changed and no event, for more than 4096 bytes or a result whose cbSize would
     // reach past the block.
     bool SetFormat(std::span<const uint8_t> source);
+    // Whether audio can be recorded in this format: the codec layer converts 16-bit PCM of its
+    // rate and channels into it, and its byte rate is one a buffer can be sized by (for PCM,
+    // A-law and mu-law the one its rate and block alignment give).
+    bool IsRecordable() const;
     // True when Bits, Channels, format or SampleRate differ.
     bool AudioFormatDifferent(const clsAudioFormat& other) const;
     // A new object with the whole block and bCodecReentrant of this one.

@@ -5,7 +5,7 @@
 
 #include "common/Corvane_API.h"
 #include "common/FileHelpers.h"
-#include "common/PassedOverValues.h"
+#include "logengine/PassedOverValues.h"
 #include "platform/appinfo.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
@@ -55,7 +55,7 @@ std::optional<clsLogInfo> WeeklyDue(const clsLogInfo& hour, double hours) {
 void TellPassedOver(const PassedOverReport& passedOver, const std::string& file,
                     const std::string& section, const std::string& key) {
     if (passedOver) {
-        passedOver(PassedOverLine(GetFileNameFromPath(file), section, key));
+        passedOver(PassedOverValueLine(file, "[" + section + "] " + key));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/numtext.h"
 #include "platform/profile.h"
 #include "platform/rounding.h"
+#include "platform/vberr.h"
 #include "platform/vbstr.h"
 #include "platform/vbval.h"
 
@@ -18,20 +19,24 @@ std::vector<std::string> ReadLogSection(const std::string& file, std::string_vie
     return platform::GetPrivateProfileSection(section, file, kSectionBuffer);
 }
 
-int16_t LeadingInt16(std::string_view text) {
-    return CInt(Val(text));
+std::optional<int16_t> LeadingInt16(std::string_view text) {
+    return FittingInt16(Val(text));
 }
 
-int32_t LeadingInt32(std::string_view text) {
-    return CLng(Val(text));
+std::optional<int32_t> LeadingInt32(std::string_view text) {
+    return FittingInt32(Val(text));
 }
 
 bool LeadingFlag(std::string_view text) {
     return Val(text) == 1.0;
 }
 
-int16_t StrictInt16(std::string_view text) {
-    return CInt(platform::TextToSingle(Trim(text), "CInt"));
+std::optional<int16_t> StrictInt16(std::string_view text) {
+    try {
+        return FittingInt16(platform::TextToSingle(Trim(text), "CInt"));
+    } catch (const VBError&) {
+        return std::nullopt;  // not a number, or beyond the float's range
+    }
 }
 
 const char* IniFlag(bool value) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,14 +15,14 @@ namespace corvane {
 std::vector<std::string> ReadLogSection(const std::string& file, std::string_view section);
 
 // The leading number of a text (0 when there is none), rounded halves to even into 16 or 32 bits;
-// a result that does not fit raises Overflow (6).
-int16_t LeadingInt16(std::string_view text);
-int32_t LeadingInt32(std::string_view text);
+// nothing when the result does not fit.
+std::optional<int16_t> LeadingInt16(std::string_view text);
+std::optional<int32_t> LeadingInt32(std::string_view text);
 // True exactly when the leading number is 1 ("1", "1.0", "1abc").
 bool LeadingFlag(std::string_view text);
-// The whole text, blanks around it ignored, as a 16-bit number: not a number raises Type
-// mismatch (13), a number that does not fit Overflow (6).
-int16_t StrictInt16(std::string_view text);
+// The whole text, blanks around it ignored, as a 16-bit number; nothing when it is not a number
+// or does not fit.
+std::optional<int16_t> StrictInt16(std::string_view text);
 
 // "1" or "0".
 const char* IniFlag(bool value);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "common/PassedOverValues.h"
 #include "common/clsAudioFormat.h"
 #include "common/clsQVErr.h"
+#include "logengine/PassedOverValues.h"
 #include "logengine/SegmentRecovery.h"
 #include "logengine/clsComment.h"
 #include "logengine/clsStream.h"
@@ -199,7 +199,7 @@ class clsLog {
 
     // ---- Recording ----
     // Starts recording; true when the log runs. A log that runs already is left as it is.
-    // Failures are raised, and leave the log stopped.
+    // Failures are raised, and leave the log stopped; each is also told in the server log.
     bool StartLogging();
     // Stops recording and closes the segment files; a stopped log is left as it is. A failure on
     // the way is reported to the owner as a warning once every step has run, never raised.
@@ -244,10 +244,15 @@ class clsLog {
     // are not reported; nothing is written without a folder.
     void SaveToDisk(int32_t groups);
     // Sets the settings from the folder's files, with built-in values for what is missing; a
-    // missing format file is rebuilt and written. A number that does not fit its setting (6), a
-    // keep period that is not a number (13) or an error of a property ends the load at once and
-    // reaches the caller; what was read before stays.
+    // missing format file is rebuilt and written. A value that gives no number its key can use
+    // counts as absent for that key alone, and a format file that holds no format the log can
+    // use is passed over for the format of [LogTypes]; each is told once in the server log,
+    // together with what the stream's last ReadFromFile passed over. An error of a property
+    // ends the load and reaches the caller; what was read before stays.
     void LoadFromFile(const std::string& folder);
+    // Whether a load tells what it passed over in the server log (it always traces it). The log
+    // processor, which loads every log at each hourly pass, leaves the telling to the server.
+    void setTellsPassedOver(bool value) { tellsPassedOver_ = value; }
     // Writes <folder>/Corvane<index>.fmt: the whole 4096-byte block of AudioSettings(index).
     void SaveFormat(int16_t index, const std::string& folder);
     // logmerge::Settings takes the other log's settings (what Copy carries, without the stream);
@@ -322,6 +327,7 @@ class clsLog {
     void EndOpenMarksAtStop();
     void EndOpenMarks(const std::string& marksFile, float endTime, bool write,
                       bool reportLinesAgain);
+    bool StartRecording();
     void UndoStart();
     // Gives the finished segment files that wait for their names another try.
     void NameUnnamedSegments();
@@ -344,6 +350,8 @@ class clsLog {
     void DecodeHardware(const std::string& folder);
     void DecodeHardwareUnits(const std::string& folder);
     void DecodeLoggingKeys(const char* sectionPrefix, const std::string& folder);
+    bool TakeFormatFile(int16_t index, const std::string& file, double size);
+    void ReportLoadPassedOver();
 
     clsLogEvents* events_ = nullptr;
 
@@ -383,6 +391,9 @@ class clsLog {
     mutable std::array<std::unique_ptr<clsComment>, 4> comments_;
 
     bool isV2Log_ = false;
+    // What the load under way passed over.
+    PassedOverValues passedOver_;
+    bool tellsPassedOver_ = true;
     bool dabEnabled_ = false;
     int32_t silenceOffSet_ = 0;
     std::string name_;
@@ -414,7 +425,8 @@ class clsLog {
     UnnamedSegments unnamed_;
     std::array<bool, static_cast<size_t>(Fault::Count)> faultReported_{};
     std::string lastDivertedBox_;
-    PassedOverValues passedOver_;
+    // The lines of the hours' files passed over while the log lives.
+    LinesOnce passedOverOnce_;
 };
 
 }  // namespace corvane

@@ -107,6 +107,24 @@ std::unique_ptr<clsCvEvent> clsLog::NewRecordEvent() {
 }
 
 bool clsLog::StartLogging() {
+    try {
+        return StartRecording();
+    } catch (const VBError& e) {
+        // The server log holds the start that failed, as it holds each start and stop; a
+        // failure of the owner's part once the log runs is no failed start.
+        if (stream_->Running) {
+            throw;
+        }
+        try {
+            AddToServerLog(stream_->logPath(), "Corvane could not start: " + e.Description);
+        } catch (const VBError& notWritten) {
+            TraceLog("StartLogging: server log not written: " + notWritten.Description, 1);
+        }
+        throw;
+    }
+}
+
+bool clsLog::StartRecording() {
     TraceLogEx("Start StartLogging", 5, trace::Indent);
     if (stream_->Running) {
         TraceLogEx("Exit StartLogging: already running", 5, trace::Outdent);
@@ -557,7 +575,7 @@ void clsLog::RaiseWarning(const clsQVErr& err) {
 }
 
 void clsLog::ReportPassedOver(const std::string& line) {
-    if (!passedOver_.FirstTime(line)) {
+    if (!passedOverOnce_.FirstTime(line)) {
         return;
     }
     try {

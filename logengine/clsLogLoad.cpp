@@ -14,6 +14,7 @@
 #include "logengine/clsLog.h"
 #include "platform/filetree.h"
 #include "platform/folders.h"
+#include "platform/linetext.h"
 #include "platform/profile.h"
 #include "platform/vberr.h"
 #include "platform/vbstr.h"
@@ -30,6 +31,48 @@ struct IniEntry {
     std::string key;
     std::string value;
 };
+
+// The entry's key as its file spells it, with its section: "[LogSettings] SegmentsPerHour".
+std::string KeyInSection(std::string_view section, const IniEntry& entry) {
+    return "[" + std::string(section) + "] " + Trim(entry.text.substr(0, entry.eq));
+}
+
+// A format as the [LogTypes] keys give it.
+struct FormatKeys {
+    int32_t rate;
+    int16_t channels;
+    int32_t tag;
+    bool operator==(const FormatKeys&) const = default;
+};
+
+// The format a log of no keys and no format file records (0) or archives (1) in.
+FormatKeys BuiltInFormat(int16_t index) {
+    return index == 0 ? FormatKeys{44100, 2, 17} : FormatKeys{11025, 1, 17};
+}
+
+// Whether the keys build a format to record in; a tag or byte rate beyond its field gives none.
+bool BuildsUsableFormat(const FormatKeys& keys) {
+    try {
+        clsAudioFormat candidate;
+        candidate.BuildFormat(keys.rate, keys.channels, keys.tag);
+        return candidate.IsRecordable();
+    } catch (const VBError&) {
+        return false;
+    }
+}
+
+std::string PassedOverFormatFileLine(const std::string& file, const clsAudioFormat& used) {
+    return "Passed over the format file " + ReplaceControlChars(file) +
+           ": it holds no format the log can use; " + used.GetHumanFormat() + " is used instead";
+}
+
+std::string PassedOverFormatKeysLine(int16_t index, const std::string& file,
+                                     const clsAudioFormat& used) {
+    const std::string n = std::to_string(index);
+    return "Passed over the format of [LogTypes] AudioSampleRate" + n + ", AudioChannels" + n +
+           " and AudioFormat" + n + " in " + ReplaceControlChars(file) +
+           ": it is no format the log can use; " + used.GetHumanFormat() + " is used instead";
+}
 
 // Runs `apply` for every entry that holds "="; entries without one are skipped.
 void ForEachEntry(const std::vector<std::string>& lines,
@@ -93,6 +136,7 @@ void clsLog::LoadFromFile(const std::string& folder) {
     TraceLog("Read Log Name", -1);
     setName("log" + std::to_string(logNum_));
     isV2Log_ = IsOlderLayoutFolder(folder);
+    passedOver_ = stream_->TakePassedOver();
     const std::pair<const char*, void (clsLog::*)(const std::string&)> readers[] = {
         {"DecodeGeneral", &clsLog::DecodeGeneral},
         {"DecodeComments", &clsLog::DecodeComments},
@@ -101,11 +145,35 @@ void clsLog::LoadFromFile(const std::string& folder) {
         {"DecodeSilence", &clsLog::DecodeSilence},
         {"DecodeDAB", &clsLog::DecodeDAB},
         {"DecodeHardware", &clsLog::DecodeHardware}};
-    for (const auto& [name, reader] : readers) {
-        TraceLog(name, -1);
-        (this->*reader)(folder);
+    try {
+        for (const auto& [name, reader] : readers) {
+            TraceLog(name, -1);
+            (this->*reader)(folder);
+        }
+    } catch (...) {
+        ReportLoadPassedOver();
+        throw;
     }
+    ReportLoadPassedOver();
     TraceLogEx("End LoadFromFile", 5, trace::Outdent);
+}
+
+// Each value and file the load passed over, once in the log's history and server log; a server
+// log that cannot be written does not fail the load.
+void clsLog::ReportLoadPassedOver() {
+    const std::vector<std::string> lines = passedOver_.Lines();
+    passedOver_ = PassedOverValues();
+    for (const std::string& line : lines) {
+        TraceLog("LoadFromFile: " + line, 1);
+        if (!tellsPassedOver_) {
+            continue;
+        }
+        try {
+            AddToEventHistory(line);
+        } catch (const VBError& e) {
+            TraceLog("LoadFromFile: server log not written: " + e.Description, 1);
+        }
+    }
 }
 
 void clsLog::DecodeGeneral(const std::string& folder) {
@@ -174,19 +242,22 @@ void clsLog::DecodeLogSettings(const std::string& folder) {
     if (folder.empty()) {
         return;
     }
-    ForEachEntry(ReadLogSection(SettingsFile(folder), "LogSettings"), [&](const IniEntry& e) {
+    const FileNumbers numbers(SettingsFile(folder), passedOver_);
+    ForEachEntry(ReadLogSection(numbers.File(), "LogSettings"), [&](const IniEntry& e) {
+        const std::string key = KeyInSection("LogSettings", e);
         if (e.key == "SEGMENTSPERHOUR") {
-            setNumLogSegmentsPerHour(LeadingInt16(e.value));
+            numbers.Apply(key, LeadingInt16(e.value),
+                          [&](int16_t n) { setNumLogSegmentsPerHour(n); });
         } else if (e.key == "ARCHIVEAUDIOAFTERHOURS") {
-            setArchiveHours(LeadingInt16(e.value));
+            numbers.Apply(key, LeadingInt16(e.value), [&](int16_t n) { setArchiveHours(n); });
         } else if (e.key == "DELETEAUDIOAFTERHOURS") {
-            setDeleteHours(StrictInt16(e.value));
+            numbers.Apply(key, StrictInt16(e.value), [&](int16_t n) { setDeleteHours(n); });
         } else if (e.key == "ALLOWREMOTE") {
             AllowClientAccess = LeadingFlag(e.value);
         } else if (e.key == "MINLEGALLOG") {
-            MinAllowedLog = LeadingInt32(e.value);
+            numbers.Apply(key, LeadingInt32(e.value), [&](int32_t n) { MinAllowedLog = n; });
         } else if (e.key == "MAXALLOWEDLOG") {
-            MaxAllowedLog = LeadingInt32(e.value);
+            numbers.Apply(key, LeadingInt32(e.value), [&](int32_t n) { MaxAllowedLog = n; });
         }
     });
 }
@@ -212,16 +283,11 @@ void clsLog::DecodeLogTypes(const std::string& folder) {
                 size = GetFileLength(file);
             }
         }
-        // An empty file leaves the format as it is; one longer than the block is refused by
-        // SetFormat, so one byte beyond the block is enough to tell.
-        if (size > 0) {
-            std::vector<uint8_t> bytes(
-                static_cast<size_t>(std::min<double>(size, clsAudioFormat::kBlockSize + 1)));
-            const int64_t read = ReadFileBytes(file, bytes);
-            if (read > 0) {
-                bytes.resize(static_cast<size_t>(read));
-                AudioSettings(i).SetFormat(bytes);
-            }
+        if (size >= 0 && !TakeFormatFile(i, file, size)) {
+            // A file that holds no format to record in is left as it is; the log uses the
+            // format its keys give, as for a missing file.
+            DecodeLogTypeKeys(i, folder);
+            passedOver_.NoteLine(PassedOverFormatFileLine(file, AudioSettings(i)));
         }
         AudioSettings(i).bCodecReentrant =
             platform::GetPrivateProfileInt("AudioSettings", "CodecReentrant" + std::to_string(i), 1,
@@ -229,31 +295,57 @@ void clsLog::DecodeLogTypes(const std::string& folder) {
     }
 }
 
+// Takes the format file's block when it holds a format to record in. One longer than the block
+// is refused by SetFormat, so one byte beyond the block is enough to tell.
+bool clsLog::TakeFormatFile(int16_t index, const std::string& file, double size) {
+    if (size <= 0) {
+        return false;
+    }
+    std::vector<uint8_t> bytes(
+        static_cast<size_t>(std::min<double>(size, clsAudioFormat::kBlockSize + 1)));
+    const int64_t read = ReadFileBytes(file, bytes);
+    if (read <= 0) {
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(read));
+    clsAudioFormat candidate;
+    if (!candidate.SetFormat(bytes) || !candidate.IsRecordable()) {
+        return false;
+    }
+    AudioSettings(index).SetFormat(bytes);
+    return true;
+}
+
 void clsLog::DecodeLogTypeKeys(int16_t index, const std::string& folder) {
-    int32_t rate = index == 0 ? 44100 : 11025;
-    int16_t channels = index == 0 ? 2 : 1;
-    int32_t tag = 17;
-    int16_t bits = 0;  // read, as the files carry it, but a built format takes its own
+    FormatKeys keys = BuiltInFormat(index);
+    const FileNumbers numbers(folder.empty() ? "" : SettingsFile(folder), passedOver_);
     if (!folder.empty()) {
-        ForEachEntry(ReadLogSection(SettingsFile(folder), "LogTypes"), [&](const IniEntry& e) {
+        ForEachEntry(ReadLogSection(numbers.File(), "LogTypes"), [&](const IniEntry& e) {
             double entryIndex = 0;
             std::string key;
             if (!IndexedKey(e, entryIndex, key) || entryIndex != index) {
                 return;
             }
+            // The bits are read, as the files carry them, but a built format takes its own.
+            const std::string where = KeyInSection("LogTypes", e);
             if (key == "AUDIOSAMPLERATE") {
-                rate = LeadingInt32(e.value);
+                numbers.Apply(where, LeadingInt32(e.value), [&](int32_t n) { keys.rate = n; });
             } else if (key == "AUDIOBITS") {
-                bits = LeadingInt16(e.value);
+                numbers.Take(where, LeadingInt16(e.value));
             } else if (key == "AUDIOCHANNELS") {
-                channels = LeadingInt16(e.value);
+                numbers.Apply(where, LeadingInt16(e.value), [&](int16_t n) { keys.channels = n; });
             } else if (key == "AUDIOFORMAT") {
-                tag = LeadingInt32(e.value);
+                numbers.Apply(where, LeadingInt32(e.value), [&](int32_t n) { keys.tag = n; });
             }
         });
     }
-    (void)bits;
-    AudioSettings(index).BuildFormat(rate, channels, tag);
+    // Keys that give no format to record in give way to the built-in format.
+    const bool usable = keys == BuiltInFormat(index) || BuildsUsableFormat(keys);
+    const FormatKeys built = usable ? keys : BuiltInFormat(index);
+    AudioSettings(index).BuildFormat(built.rate, built.channels, built.tag);
+    if (!usable) {
+        passedOver_.NoteLine(PassedOverFormatKeysLine(index, numbers.File(), AudioSettings(index)));
+    }
 }
 
 void clsLog::DecodeSilence(const std::string& folder) {
@@ -266,7 +358,8 @@ void clsLog::DecodeSilence(const std::string& folder) {
         TraceLogEx("Exit DecodeSilence: Invalid Path", 5, trace::Outdent);
         return;
     }
-    const std::vector<std::string> lines = ReadLogSection(SettingsFile(folder), "SilenceDetection");
+    const FileNumbers numbers(SettingsFile(folder), passedOver_);
+    const std::vector<std::string> lines = ReadLogSection(numbers.File(), "SilenceDetection");
     if (lines.empty()) {
         TraceLogEx("Exit DecodeSilence: No INI Section found", 5, trace::Outdent);
         SilenceDetect = false;
@@ -285,6 +378,7 @@ void clsLog::DecodeSilence(const std::string& folder) {
     step("5", [&] { SetSilenceDefaults(); });
     ForEachEntry(lines, [&](const IniEntry& e) {
         step("6 (" + e.key + ")", [&] {
+            const std::string where = KeyInSection("SilenceDetection", e);
             if (e.key == "SILENCEDETECT") {
                 SilenceDetect = LeadingFlag(e.value);
             } else if (e.key == "SDUSE2CHANNEL") {
@@ -296,13 +390,14 @@ void clsLog::DecodeSilence(const std::string& folder) {
             } else if (e.key == "SAEMAIL") {
                 SAEmail = LeadingFlag(e.value);
             } else if (e.key == "SDTHRESHOLD") {
-                setSDThreshold(LeadingInt16(e.value));
+                numbers.Apply(where, LeadingInt16(e.value), [&](int16_t n) { setSDThreshold(n); });
             } else if (e.key == "SDPERIOD") {
-                setSDPeriod(LeadingInt16(e.value));
+                numbers.Apply(where, LeadingInt16(e.value), [&](int16_t n) { setSDPeriod(n); });
             } else if (e.key == "SAHWLINEPERIOD") {
-                setSAHWLinePeriod(LeadingInt16(e.value));
+                numbers.Apply(where, LeadingInt16(e.value),
+                              [&](int16_t n) { setSAHWLinePeriod(n); });
             } else if (e.key == "SAEMAILTYPE") {
-                setSAEmailType(LeadingInt16(e.value));
+                numbers.Apply(where, LeadingInt16(e.value), [&](int16_t n) { setSAEmailType(n); });
             } else if (e.key == "SAEMAILADDRESS") {
                 SAEmailAddress = Trim(e.value);
             }
@@ -370,11 +465,11 @@ void clsLog::DecodeHardwareUnits(const std::string& folder) {
 // The Logging<line> keys of the sections <prefix>1 to <prefix>3 of Hardware.ini, until one is
 // missing; each followed line takes the next running number, counted across the units.
 void clsLog::DecodeLoggingKeys(const char* sectionPrefix, const std::string& folder) {
-    const std::string file = platform::JoinPath(folder, kLogHardwareFile);
+    const FileNumbers numbers(platform::JoinPath(folder, kLogHardwareFile), passedOver_);
     int16_t running = 0;
     for (int16_t unit = 1; unit <= kUnits; ++unit) {
-        const std::vector<std::string> lines =
-            ReadLogSection(file, sectionPrefix + std::to_string(unit));
+        const std::string section = sectionPrefix + std::to_string(unit);
+        const std::vector<std::string> lines = ReadLogSection(numbers.File(), section);
         if (lines.empty()) {
             return;
         }
@@ -382,10 +477,14 @@ void clsLog::DecodeLoggingKeys(const char* sectionPrefix, const std::string& fol
             if (e.eq < 7 || e.key.compare(0, 7, "LOGGING") != 0) {
                 return;
             }
-            const int16_t line = LeadingInt16(e.text.substr(7, e.eq - 7));
-            setHardwareLines(unit, line, LeadingFlag(e.value));
-            if (HardwareLines(unit, line)) {
-                setHWLineSequence(unit, line, running);
+            const std::optional<int16_t> line =
+                numbers.Take(KeyInSection(section, e), LeadingInt16(e.text.substr(7, e.eq - 7)));
+            if (!line) {
+                return;
+            }
+            setHardwareLines(unit, *line, LeadingFlag(e.value));
+            if (HardwareLines(unit, *line)) {
+                setHWLineSequence(unit, *line, running);
                 ++running;
             }
         });

@@ -3,6 +3,7 @@
 
 #include "common/TextHelpers.h"
 #include "logengine/LogHost.h"
+#include "logengine/LogIniValues.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "platform/rounding.h"
@@ -131,16 +132,27 @@ bool clsStream::ReadFromFile(int16_t iIndex) {
         return false;
     }
     LoadDefaults();
+    passedOver_ = PassedOverValues();
+    const FileNumbers numbers(platform::ProfilePath(kServerSettingsFile), passedOver_);
     for (const std::string& line : lines) {
         const size_t eq = line.find('=');
         if (eq != std::string::npos) {
-            ApplyKey(UCase(line.substr(0, eq)), line.substr(eq + 1));
+            const std::string key = line.substr(0, eq);
+            const std::string where = "[" + SectionName(iIndex) + "] " + Trim(key);
+            ApplyKey(UCase(key), line.substr(eq + 1), numbers, where);
         }
     }
     return true;
 }
 
-void clsStream::ApplyKey(const std::string& key, const std::string& value) {
+PassedOverValues clsStream::TakePassedOver() {
+    PassedOverValues taken = std::move(passedOver_);
+    passedOver_ = PassedOverValues();
+    return taken;
+}
+
+void clsStream::ApplyKey(const std::string& key, const std::string& value,
+                         const FileNumbers& numbers, const std::string& where) {
     if (key == "LOGPATH") {
         setlogPath(Trim(value));
     } else if (key == "DIRLOGPATH") {
@@ -150,17 +162,20 @@ void clsStream::ApplyKey(const std::string& key, const std::string& value) {
     } else if (key == "AUTOSTART") {
         setAutoStart(Val(value) == 1.0);
     } else if (key == "INPUTLEVEL") {
-        setInputLevel(CInt(Val(value)));
+        numbers.Apply(where, LeadingInt16(value), [&](int16_t n) { setInputLevel(n); });
     } else if (key == "SOUNDCARDDEVNUM") {
-        setSoundCardDevNum(CInt(Val(value)));
+        numbers.Apply(where, LeadingInt16(value), [&](int16_t n) { setSoundCardDevNum(n); });
     } else if (key == "ENABLED") {
         setEnabled(Val(value) == 1.0);
     } else if (key == "CHANNELMODE") {
-        setChannelMode(CInt(Val(value)));
+        // A mode outside 0-2 would fail the setter: it counts as absent, as one beyond 16 bits.
+        const std::optional<int16_t> mode = LeadingInt16(value);
+        numbers.Apply(where, mode && *mode >= 0 && *mode <= 2 ? mode : std::nullopt,
+                      [&](int16_t n) { setChannelMode(n); });
     } else {
         for (size_t i = 0; i < kColourKeys.size(); ++i) {
             if (key == UCase(kColourKeys[i])) {
-                SetColour(i, CLng(Val(value)));
+                numbers.Apply(where, LeadingInt32(value), [&](int32_t n) { SetColour(i, n); });
             }
         }
     }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "logengine/PassedOverValues.h"
+
 #include "common/ServerSettingsFile.h"
 
 namespace corvane {
@@ -62,9 +64,12 @@ class clsStream {
     void setAutoStart(bool value);
 
     // Reads section [Log<iIndex>] of the server settings file; false, with nothing changed, when
-    // the section is missing or empty. Errors of the values (a bad ChannelMode, a number beyond
-    // 16 or 32 bits) end the read and reach the caller; the keys before them are applied.
+    // the section is missing or empty. A value that gives no number its key can use (beyond 16
+    // or 32 bits, or a ChannelMode outside 0-2) counts as absent, keeping the default, and is
+    // noted for TakePassedOver; every other key is read as usual.
     bool ReadFromFile(int16_t iIndex);
+    // What the last ReadFromFile passed over; taken once (the log's load reports it).
+    PassedOverValues TakePassedOver();
 
     // 0 left only, 1 right only, 2 both; other values raise 0x80040001 and are not stored.
     int16_t ChannelMode() const { return channelMode_; }
@@ -113,11 +118,13 @@ class clsStream {
 
   private:
     void SetColour(size_t which, int32_t value);
-    void ApplyKey(const std::string& key, const std::string& value);
+    void ApplyKey(const std::string& key, const std::string& value, const FileNumbers& numbers,
+                  const std::string& where);
     void TransferTo(clsStream& to) const;
     std::string SectionName(int32_t n) const { return "Log" + std::to_string(n); }
 
     clsStreamEvents* events_ = nullptr;
+    PassedOverValues passedOver_;
     bool enabled_ = false;
     int16_t logNum_ = 0;
     bool autoStart_ = true;

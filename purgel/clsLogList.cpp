@@ -71,6 +71,8 @@ void LoadLogList(clsLogList& list, const std::string& serverIni) {
             auto log = std::make_unique<clsLog>();
             // Numbered first, so that the log reports under its own number.
             log->setlogNum(n);
+            // The server tells the values it passes over; every hourly pass would repeat them.
+            log->setTellsPassedOver(false);
             if (!log->Stream().ReadFromFile(n) || !log->Stream().Enabled()) {
                 continue;
             }

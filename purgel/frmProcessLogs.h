@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/PassedOverValues.h"
+#include "logengine/PassedOverValues.h"
 #include "platform/copydata.h"
 #include "purgel/clsLogList.h"
 
@@ -199,8 +199,8 @@ class frmProcessLogs : public QWidget {
     bool sendIdleOnUnload_ = true;
     int tickDepth_ = 0;  // a step is running (it may be yielding to the message loop)
     // Values passed over and step errors reported already, so that each is reported once.
-    PassedOverValues passedOver_;
-    PassedOverValues stepErrors_;
+    LinesOnce passedOver_;
+    LinesOnce stepErrors_;
 
     // List preparation.
     bool bListsStarted = false;

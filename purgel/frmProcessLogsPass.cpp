@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "common/FileHelpers.h"
-#include "common/PassedOverValues.h"
 #include "common/TimeRecord.h"
 #include "common/TraceLog.h"
 #include "common/progress.h"
+#include "logengine/PassedOverValues.h"
 #include "platform/clock.h"
 #include "platform/cp1252.h"
 #include "platform/filetree.h"
@@ -124,12 +124,12 @@ void frmProcessLogs::ReadEventFile(const std::string& logFolder, int16_t segment
         ServerLog("Event file name not recognised, skipped " + sInfFile);
         return;
     }
-    const EventFileDates dates =
-        corvane::ReadEventFile(JoinPath(JoinPath(logFolder, "DATA"), sInfFile), segmentsPerHour);
+    const std::string path = JoinPath(JoinPath(logFolder, "DATA"), sInfFile);
+    const EventFileDates dates = corvane::ReadEventFile(path, segmentsPerHour);
     for (const std::string& key : dates.passedOver) {
         // Once for as long as the program runs, not at every hourly pass.
-        const std::string line = PassedOverLine(sInfFile, "Actiondates", key);
-        if (passedOver_.FirstTime(JoinPath(logFolder, line))) {
+        const std::string line = PassedOverValueLine(path, "[Actiondates] " + key);
+        if (passedOver_.FirstTime(line)) {
             ServerLog(line);
         }
     }

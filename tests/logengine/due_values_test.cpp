@@ -7,6 +7,7 @@
 
 #include "enginefixture.h"
 #include "logengine/ActionFile.h"
+#include "logengine/PassedOverValues.h"
 #include "logengine/clsCvEvent.h"
 #include "platform/profile.h"
 
@@ -61,24 +62,25 @@ TEST_F(DueValues, AnOverrideThatDoesNotFitCountsAsAbsentForItsKeyAlone) {
         std::string storage;  // the [StorageOverride] line of hour 10's file, or ""
         std::string deleteAt;
         std::string archiveAt;
-        std::string passedOver;
+        std::string passedOver;  // "[Section] Key" of WEEKLY.INF, or of hour 10's file
+        bool inWeekly = true;
     };
     const std::string deleteSection = "[OverrideDeleteAudioHours]\r\n" + key + "=";
     const std::string archiveSection = "[OverrideArchiveAudioHours]\r\n" + key + "=";
-    const std::string weeklyDelete = "WEEKLY.INF [OverrideDeleteAudioHours] " + key;
-    const std::string weeklyArchive = "WEEKLY.INF [OverrideArchiveAudioHours] " + key;
-    const std::string storage = Hour10() + ".INF [StorageOverride] ";
+    const std::string weeklyDelete = "[OverrideDeleteAudioHours] " + key;
+    const std::string weeklyArchive = "[OverrideArchiveAudioHours] " + key;
+    const std::string storage = "[StorageOverride] ";
     const Case cases[] = {
         {deleteSection + "1E10", "", ownDelete, ownArchive, weeklyDelete},
         {deleteSection + "99999999999", "", ownDelete, ownArchive, weeklyDelete},
         {deleteSection + "2000000", "", ownDelete, ownArchive, weeklyDelete},  // a day past 99999
         {archiveSection + "1E10", "", ownDelete, ownArchive, weeklyArchive},
         {archiveSection + "99999999999", "", ownDelete, ownArchive, weeklyArchive},
-        {"", "DeleteAudioAt=1E308AA", ownDelete, ownArchive, storage + "DeleteAudioAt"},
-        {"", "ArchiveAudioAt=1E10", ownDelete, ownArchive, storage + "ArchiveAudioAt"},
+        {"", "DeleteAudioAt=1E308AA", ownDelete, ownArchive, storage + "DeleteAudioAt", false},
+        {"", "ArchiveAudioAt=1E10", ownDelete, ownArchive, storage + "ArchiveAudioAt", false},
         // The weekly value of the same key still applies: 48 hours after the end of hour 10.
         {deleteSection + "48", "DeleteAudioAt=1E308AA", LogFileBaseName(kDay + 2, 11, 1, false),
-         ownArchive, storage + "DeleteAudioAt"},
+         ownArchive, storage + "DeleteAudioAt", false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -95,8 +97,9 @@ TEST_F(DueValues, AnOverrideThatDoesNotFitCountsAsAbsentForItsKeyAlone) {
         EXPECT_EQ(Action("DeleteDataAt"), c.deleteAt) << c.weekly << c.storage;
         EXPECT_EQ(Action("ArchiveAudioAt"), c.archiveAt) << c.weekly << c.storage;
         EXPECT_EQ(Count("Corvane Started"), 1) << c.weekly << c.storage;
-        EXPECT_EQ(Count("Value out of range, passed over " + c.passedOver), 1)
-            << c.weekly << c.storage;
+        const std::string file =
+            c.inWeekly ? WeeklyOverridePath(logPath) : ActionFilePath(logPath, Hour10());
+        EXPECT_EQ(Count(PassedOverValueLine(file, c.passedOver)), 1) << c.weekly << c.storage;
         EXPECT_EQ(test::Entries(AudioFolder(kDay)).size(), 3u) << c.weekly << c.storage;
     }
 }

@@ -72,6 +72,10 @@ TEST_F(Engine, StartNeedsADeviceOfTheServersList) {
         EXPECT_TRUE(owner.seen.empty());
         EXPECT_TRUE(owner.history.empty());
     }
+    // Each start that failed is told in the server log.
+    EXPECT_EQ(test::ServerLogTexts(DataFile(std::to_string(kDay) + "10AA.LOG")),
+              std::vector<std::string>(
+                  3, "Corvane could not start: There is no wavein device set for this logger"));
 }
 
 TEST_F(Engine, StartRaisesItsEventsInOrderAndShowsTheFollowedLines) {

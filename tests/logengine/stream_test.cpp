@@ -10,6 +10,7 @@
 #include "logtest.h"
 #include "platform/folders.h"
 #include "platform/vberr.h"
+#include "platform/vbstr.h"
 #include "tests/support/raised.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/testsupport.h"
@@ -96,19 +97,44 @@ TEST_F(StreamTest, ALaterDuplicateKeyWins) {
     EXPECT_EQ(stream.InputLevel(), 30);
 }
 
-TEST_F(StreamTest, ABadChannelModeEndsTheReadAfterTheKeysBeforeIt) {
-    WriteSection(3, "inputlevel=70\r\nChannelMode=3\r\nSoundCardDevNum=2\r\n");
-    try {
-        stream.ReadFromFile(3);
-        FAIL() << "no error";
-    } catch (const VBError& e) {
-        EXPECT_EQ(e.Number, static_cast<int32_t>(0x80040001u));
-        EXPECT_EQ(e.Source, "StreamInfo.ChannelMode");
-        EXPECT_EQ(e.Description, "Channel Mode 3 is not valid!");
+// A value that gives no number its key can use counts as absent for that key alone: the keys
+// around it are read, and the key is noted once for the log's server log.
+TEST_F(StreamTest, AValueThatDoesNotFitCountsAsAbsentAndIsNoted) {
+    struct Case {
+        std::string entry;
+        std::string key;
+        int16_t mode, level;
+        int32_t backColour;
+    };
+    const int32_t buttonFace = static_cast<int32_t>(0x8000000Fu);
+    const Case cases[] = {
+        {"ChannelMode=3", "ChannelMode", 2, 70, 12345},
+        {"ChannelMode=-1", "ChannelMode", 2, 70, 12345},
+        {"channelmode=99999", "channelmode", 2, 70, 12345},
+        {"inputlevel=1E10", "inputlevel", 1, 50, 12345},
+        {"BackColour=3000000000", "BackColour", 1, 70, buttonFace},
+        {"SoundCardDevNum=-1E300", "SoundCardDevNum", 1, 70, 12345},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.entry.substr(0, c.entry.find('='));
+        std::string body;
+        for (const std::string line : {"inputlevel=70", "ChannelMode=1", "BackColour=12345",
+                                       "SoundCardDevNum=1", "LogPath=/srv/logs/three"}) {
+            body += (EqualsNoCase(line.substr(0, line.find('=')), name) ? c.entry : line) + "\r\n";
+        }
+        WriteSection(3, body);
+        ASSERT_TRUE(stream.ReadFromFile(3)) << c.entry;
+        EXPECT_EQ(stream.ChannelMode(), c.mode) << c.entry;
+        EXPECT_EQ(stream.InputLevel(), c.level) << c.entry;
+        EXPECT_EQ(stream.BackColour(), c.backColour) << c.entry;
+        EXPECT_EQ(stream.logPath(), "/srv/logs/three") << c.entry;  // the last key
+        EXPECT_EQ(stream.TakePassedOver().Lines(),
+                  (std::vector<std::string>{"Passed over the value of [Log3] " + c.key + " in " +
+                                            settings.file("halvard.ini") +
+                                            ": it is not a number the log can use"}))
+            << c.entry;
+        EXPECT_TRUE(stream.TakePassedOver().empty()) << c.entry;  // taken once
     }
-    EXPECT_EQ(stream.InputLevel(), 70);
-    EXPECT_EQ(stream.ChannelMode(), 2);
-    EXPECT_EQ(stream.SoundCardDevNum(), 0);
 }
 
 TEST_F(StreamTest, AMissingOrEmptySectionChangesNothing) {

@@ -8,6 +8,7 @@
 #include "common/CopyDataLink.h"
 #include "common/clsAudioFormat.h"
 #include "common/progress.h"
+#include "logengine/PassedOverValues.h"
 #include "platform/profile.h"
 #include "tests/purgel/processor.h"
 
@@ -202,7 +203,7 @@ TEST_F(Pass, AnEventDateThatDoesNotFitIsNeverDueAndNamedOncePerProgramRun) {
         EXPECT_EQ(test::Names(log.day(37122)), Strings{"3712202AA.WAV"}) << value;
         EXPECT_FALSE(test::Exists(next.day(37122) + "/3712201AA.WAV")) << value;
         const std::string passedOver =
-            "Value out of range, passed over 3712202AA.INF [Actiondates] DeleteAudioAt";
+            PassedOverValueLine(log.path() + "/DATA/3712202AA.INF", "[Actiondates] DeleteAudioAt");
         Strings lines = ServerLogLines(log);
         EXPECT_EQ(std::count(lines.begin(), lines.end(), passedOver), 1) << value;
         EXPECT_EQ(lines.back(), "Finished Archiving Audio") << value;

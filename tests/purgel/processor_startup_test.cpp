@@ -55,16 +55,22 @@ TEST_F(StartUp, EnabledLogsAreWorkedThroughInNumberOrderWithTheirOwnNumbers) {
     EXPECT_FALSE(form->ProcessTimer()->isActive());
 }
 
-TEST_F(StartUp, ALogWhoseSectionCannotBeReadIsLeftOut) {
+TEST_F(StartUp, ALogWithAValueItCannotUseInItsSectionIsProcessed) {
     LogFolder one, two, three;
     WriteServerIni({one.path(), two.path(), three.path()});
     platform::WritePrivateProfileString("Log2", "ChannelMode", "7", ServerIni());
     auto form = Start();
-    ASSERT_EQ(form->LogList().Count(), 2);
-    EXPECT_EQ(form->LogList().item(1)->Stream().logNum(), 1);
-    EXPECT_EQ(form->LogList().item(2)->Stream().logNum(), 3);
+    ASSERT_EQ(form->LogList().Count(), 3);
+    for (int16_t n = 1; n <= 3; ++n) {
+        EXPECT_EQ(form->LogList().item(n)->Stream().logNum(), n);
+    }
+    EXPECT_EQ(form->LogList().item(2)->Stream().ChannelMode(), 2);
+    // The server tells the value it passes over; the hourly reload does not repeat it.
+    for (const std::string& line : ServerLogLines(two)) {
+        EXPECT_EQ(line.find("Passed over"), std::string::npos) << line;
+    }
     EXPECT_EQ(form->LogList().item(0), nullptr);
-    EXPECT_EQ(form->LogList().item(3), nullptr);
+    EXPECT_EQ(form->LogList().item(4), nullptr);
 }
 
 TEST(LogList, KeysAreTheLogsNamesAndUnique) {

@@ -23,6 +23,7 @@
 #include "common/RegistryHelpers.h"
 #include "logengine/clsLog.h"
 #include "platform/process.h"
+#include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/wave.h"
 #include "tests/server/servertest.h"
@@ -278,12 +279,55 @@ TEST_F(HalvardProgramTest, AWeeklyOverrideThatDoesNotFitLetsTheLogRecordItsFirst
         << ServerLog();
     const std::string log = ServerLog();
     EXPECT_NE(log.find("Corvane Started"), std::string::npos) << log;
-    EXPECT_NE(log.find("Value out of range, passed over WEEKLY.INF [OverrideDeleteAudioHours] "),
-              std::string::npos)
+    EXPECT_NE(log.find("Passed over the value of [OverrideDeleteAudioHours] "), std::string::npos)
         << log;
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     ASSERT_TRUE(platform::WaitForChild(pid, 60000));
     pid = 0;
+}
+
+// A log whose files hold values it cannot use gets its folders and records in its own format:
+// only those keys are passed over, and its server log tells which.
+TEST_F(HalvardProgramTest, ALogWithValuesItCannotUseRecordsInItsOwnFormat) {
+    const int32_t devices = test::ListTestSignalDevice("corvane-test:tone=1000");
+    std::filesystem::create_directories(logs.file("L1"));
+    {
+        clsLog log;
+        log.Stream().setlogPath(logs.file("L1"));
+        log.setNumLogSegmentsPerHour(120);
+        log.SilenceDetect = false;
+        log.AudioSettings(0).BuildFormat(44100, 2, 1);
+        log.SaveToDisk(logsave::All);
+    }
+    const std::string ini = logs.file("L1/Corvane.ini");
+    platform::WritePrivateProfileString("LogSettings", "MinLegalLog", "1E10", ini);
+    WriteIni(
+        "[General]\r\nLogCount=1\r\n[Log1]\r\nChannelMode=99999\r\nLogPath=" + logs.file("L1") +
+        "\r\nSoundCardDevNum=" + std::to_string(devices) + "\r\nEnabled=1\r\nAutostart=1\r\n");
+    test::InstallProgram(HALVARD_PROGRAM, program.path());
+
+    int err = 0;
+    pid = platform::SpawnProgram(program.file("halvard"), {"/IGNOREAUTOLOGON"}, {}, err);
+    ASSERT_GT(pid, 0) << err;
+    std::string header;
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            const std::vector<std::string> files = TemporaryFiles(logs.file("L1/AUDIO"), ".WAV");
+            header = files.empty() ? "" : test::ReadFile(files.front()).substr(0, 58);
+            return header.size() == 58;
+        },
+        90000))
+        << ServerLog();
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(platform::WaitForChild(pid, 60000));
+    pid = 0;
+    EXPECT_EQ(header.substr(20, 4), std::string("\x01\x00\x02\x00", 4));  // PCM, stereo
+    const std::string log = ServerLog();
+    for (const std::string& key : {"[LogSettings] MinLegalLog in " + ini,
+                                   "[Log1] ChannelMode in " + settings.file("halvard.ini")}) {
+        EXPECT_NE(log.find("Passed over the value of " + key), std::string::npos) << log;
+    }
+    EXPECT_NE(log.find("Corvane Started"), std::string::npos) << log;
 }
 
 // The names of a folder tree, relative to it.

@@ -150,14 +150,16 @@ TEST_F(LoadTest, ALogThatCannotStartIsReportedAndTheNextStarts) {
     EXPECT_TRUE(ErrorShown("There is no wavein device set for this logger"));
 }
 
-TEST_F(LoadTest, ALogThatCannotBeReadIsReportedAndTheOthersLoadAndStart) {
+TEST_F(LoadTest, ALogWithAValueItCannotUseLoadsWithoutItAndEveryLogStarts) {
     WriteIni("[General]\r\nLogCount=3\r\n" + LogSection(1, 1, true, true) +
              LogSection(2, 1, true, true, "ChannelMode=7\r\n") + LogSection(3, 2, true, true));
     frmHalvard& main = LoadMain();
     ASSERT_EQ(main.GetLogCount(), 3);
-    EXPECT_TRUE(ErrorShown("Channel Mode 7 is not valid!"));
-    EXPECT_TRUE(main.GetLog(1)->Stream().Running);
-    EXPECT_TRUE(main.GetLog(3)->Stream().Running);
+    EXPECT_FALSE(ErrorShown("Channel Mode 7 is not valid!"));
+    EXPECT_EQ(main.GetLog(2)->Stream().ChannelMode(), 2);
+    for (int16_t n = 1; n <= 3; ++n) {
+        EXPECT_TRUE(main.GetLog(n)->Stream().Running) << n;
+    }
 }
 
 TEST_F(LoadTest, BadValuesOutsideTheLogsAreShownAndTheLogsStillRecord) {
