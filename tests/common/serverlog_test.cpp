@@ -240,9 +240,10 @@ TEST_P(TwoWritersTest, EveryLineReportedWrittenIsWholeAndAFailedOneLeavesNothing
     ASSERT_GT(b, 0);
     // The disk's last free pages come and go while both write.
     while (disk && (Running(a) || Running(b))) {
-        disk->Free(8192);
-        ::usleep(500);
         disk->Fill();
+        ::usleep(300);
+        disk->Free(8192);
+        ::usleep(300);
     }
     ASSERT_EQ(ExitCodeOf(a), 0);
     ASSERT_EQ(ExitCodeOf(b), 0);
