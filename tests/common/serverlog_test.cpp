@@ -162,7 +162,7 @@ class TwoWritersTest : public ServerLogTest, public ::testing::WithParamInterfac
                std::string(static_cast<size_t>(20 + (i * 37) % 300), writer);
     }
 
-    // Room of the next line under a file-size limit: from none to twice the line past the end.
+    // Room of the next line under a file-size limit: from none to about two lines past the end.
     rlim_t RoomBefore(int i) const {
         struct stat st {};
         const off_t size = ::stat(File().c_str(), &st) == 0 ? st.st_size : 0;
