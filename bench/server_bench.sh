@@ -2,8 +2,10 @@
 # Server benchmark: the built server recording 1 and 8 logs of 44.1 kHz stereo PCM (60 segments an
 # hour) from the built-in test tone, beside ffmpeg recording the same format into the same segments
 # from a tone fed at real-time pace through a pipe (one generator, one recorder with one segment
-# output per log). The two run at the same time and are counted over the same window, after a
-# warm-up, in CPU time (user + system) of their whole processes, given per hour of audio. Each
+# output per log). The two run at the same time and are counted over the same window, in CPU time
+# (user + system) of their whole processes, given per hour of audio. A window opens after the
+# warm-up and only once every log of the server has begun its first segment (its first "Started
+# Audio" line in its server log): before its first segment boundary a log writes no audio. Each
 # pairing runs --runs times, alternating which side starts first; a figure is the median of its
 # runs with their range, a ratio the median of the runs' own ratios.
 # Feeds: "0.25s" hands the recorder 0.25 s of audio at a time, as the server's capture hands audio
@@ -72,6 +74,22 @@ matching_pids() {
   for pid in $(group_pids "$group"); do
     tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null | grep -q -- "$pattern" && printf '%s ' "$pid"
   done
+}
+
+# Waits until every log of the server in `dir` has written its first "Started Audio" line, at most
+# `limit` seconds; fails when one has not.
+wait_for_first_segments() {
+  local dir="$1" logs="$2" limit="$3" n started tries
+  for ((tries = 0; tries < limit * 10; tries++)); do
+    started=0
+    for ((n = 1; n <= logs; n++)); do
+      grep -qs "Started Audio" "$dir/logs/Logger$n/DATA/"*.LOG && started=$((started + 1))
+    done
+    ((started == logs)) && return 0
+    sleep 0.1
+  done
+  echo "only $started of $logs logs began a segment within $limit s" >&2
+  return 1
 }
 
 rss_kib() {
@@ -149,6 +167,12 @@ run_pair() {
     start_server "$logs" "$dir/server" && server_group=$group
   fi
   sleep "$warmup"
+  # A log's first segment begins at its first boundary, up to a segment (60 s) after its start.
+  if ! wait_for_first_segments "$dir/server" "$logs" 120; then
+    kill -TERM -- "-$server_group" "-$ffmpeg_group" 2>/dev/null || true
+    wait 2>/dev/null || true
+    exit 1
+  fi
   s0=$(cpu_of $(group_pids "$server_group"))
   f0=$(cpu_of $(group_pids "$ffmpeg_group"))
   r0=$(cpu_of $(matching_pids "$ffmpeg_group" "-f segment"))
@@ -182,8 +206,9 @@ median_range() {
 }
 
 per_hour=$(awk -v s="$seconds" 'BEGIN { print 3600 / s }')
-printf 'both sides at once over each window of %d s after a %d s warm-up, %d runs a pairing\n' \
-  "$seconds" "$warmup" "$runs"
+printf 'both sides at once over each window of %d s, opened after a %d s warm-up once every log\n' \
+  "$seconds" "$warmup"
+printf 'has begun its first segment, %d runs a pairing\n' "$runs"
 printf 'alternating which starts first; CPU s per audio hour (user + system, whole processes),\n'
 printf 'median [range] of the runs; a ratio is halvard / ffmpeg in the same window\n'
 printf 'halvard: the server and every process it started; recorder: ffmpeg recording the segments;\n'
@@ -197,7 +222,8 @@ for logs in $counts; do
     for ((run = 0; run < runs; run++)); do
       first=server
       ((run % 2)) && first=ffmpeg
-      read -r s p r m0 m1 <<< "$(run_pair "$logs" "$feed" "$first")"
+      result=$(run_pair "$logs" "$feed" "$first")
+      read -r s p r m0 m1 <<< "$result"
       server_s+=("$s") pipeline_s+=("$p") recorder_s+=("$r")
       by_recorder+=("$(awk -v a="$s" -v b="$r" 'BEGIN { print (b > 0) ? a / b : 0 }')")
       by_pipeline+=("$(awk -v a="$s" -v b="$p" 'BEGIN { print (b > 0) ? a / b : 0 }')")

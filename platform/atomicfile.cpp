@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "platform/filelock.h"
+
 namespace corvane::platform {
 
 namespace {
@@ -49,24 +51,6 @@ int WriteAll(int fd, const std::string& data) {
             return errno;
         }
         done += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
-int LockExclusive(int fd) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    int cmd = F_OFD_SETLKW;
-    while (::fcntl(fd, cmd, &lock) != 0) {
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno == EINVAL && cmd == F_OFD_SETLKW) {
-            cmd = F_SETLKW;  // a kernel without descriptor-owned locks
-            continue;
-        }
-        return errno;
     }
     return 0;
 }
@@ -167,7 +151,7 @@ int RewriteFileLocked(const std::string& path, mode_t mode, const FileEdit& edit
     if (!lock.valid()) {
         return errno;
     }
-    if (const int err = LockExclusive(lock.get()); err != 0) {
+    if (const int err = LockForWriting(lock.get()); err != 0) {
         return err;
     }
 

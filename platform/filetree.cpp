@@ -13,12 +13,17 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/filelock.h"
 #include "platform/folders.h"
 #include "platform/wildcard.h"
 
 namespace corvane::platform {
 
 namespace {
+
+// How long an append waits for another writer's: each holds the lock only for its own write, so
+// only a writer stopped in the middle of one keeps it longer.
+constexpr std::chrono::milliseconds kAppendLockPatience{1000};
 
 // Closes a descriptor when it goes out of scope.
 class Fd {
@@ -402,7 +407,12 @@ int AppendToFile(const std::string& path, std::string_view bytes, mode_t mode) {
     if (fd < 0) {
         return errno;
     }
-    int err = AppendWhole(fd, bytes);
+    // Every writer appends under the file's write lock, so that no other line comes between the
+    // pieces of this one, nor after a piece that is taken back.
+    int err = LockForWriting(fd, kAppendLockPatience);
+    if (err == 0) {
+        err = AppendWhole(fd, bytes);
+    }
     if (::close(fd) != 0 && err == 0) {
         err = errno;
     }

@@ -40,7 +40,10 @@ int CreateUniqueFile(const std::string& folder, const std::string& prefix,
 // Appends the bytes with one write to the file, created with `mode` when missing (never through
 // a link), and closes it again. The bytes go in whole or not at all: a write that stops part way
 // (a full disk, a file-size limit) cuts the file back to where they began, so no torn line stays
-// for the next append to continue. Returns 0 or errno.
+// for the next append to continue. Appends of every program take turns under the file's write
+// lock (LockForWriting), so neither the pieces of one append nor its take-back meet another's
+// bytes; an append waits at most a second for the lock, then fails with EBUSY and writes nothing.
+// Returns 0 or errno.
 int AppendToFile(const std::string& path, std::string_view bytes, mode_t mode = 0666);
 
 // True when the folder is the root of a mounted file system ("/" included).

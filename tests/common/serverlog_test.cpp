@@ -1,16 +1,24 @@
 // Tests of the server log files and of the log folder tree.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QLocale>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
 
 #include "common/Corvane_API.h"
 #include "common/TraceLog.h"
 #include "platform/appinfo.h"
+#include "platform/atomicfile.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/vberr.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/testsupport.h"
 
 namespace corvane {
@@ -130,6 +138,140 @@ TEST_F(ServerLogTest, ALineThatDoesNotFitLeavesNoPieceForTheNextToContinue) {
         EXPECT_EQ(ReadFile(file), expected + "01/01/2000 07:05:09 Closed Audio\r\n") << room;
     }
 }
+
+// Two programs append to one server log while its room comes and goes: on a small disk that a
+// third fills and frees again, or under each writer's own file-size limit set near the file's end
+// before every line. Every line reported written is in the file once and whole, and a line
+// reported failed leaves nothing: no piece of it, and no cut in another's line.
+struct TwoWritersCase {
+    const char* name;
+    bool smallDisk;  // else a file-size limit per writer
+};
+
+class TwoWritersTest : public ServerLogTest, public ::testing::WithParamInterface<TwoWritersCase> {
+  protected:
+    static constexpr int kLines = 5000;
+
+    std::string Log() const { return dir.file("Log1"); }
+    std::string File() const { return dir.file("Log1/DATA/3652607AA.LOG"); }
+    std::string Report(char writer) const { return dir.file(std::string("written-") + writer); }
+
+    // Lengths vary, so that lines end anywhere in a page of the disk.
+    static std::string LineText(char writer, int i) {
+        return std::string("writer ") + writer + " line " + std::to_string(i) + " " +
+               std::string(static_cast<size_t>(20 + (i * 37) % 300), writer);
+    }
+
+    // Room of the next line under a file-size limit: from none to about two lines past the end.
+    rlim_t RoomBefore(int i) const {
+        struct stat st {};
+        const off_t size = ::stat(File().c_str(), &st) == 0 ? st.st_size : 0;
+        return static_cast<rlim_t>(size + (i * 53) % 700);
+    }
+
+    // A writer's process: appends its lines and reports the numbers of those written.
+    int WriteLines(char writer) const {
+        std::string written;
+        for (int i = 0; i < kLines; ++i) {
+            std::optional<test::FileSizeLimit> room;
+            if (!GetParam().smallDisk) {
+                room.emplace(RoomBefore(i));
+            }
+            try {
+                AddToServerLog(Log(), LineText(writer, i));
+                written += std::to_string(i) + "\n";
+            } catch (const VBError&) {
+                // reported failed: the line must leave nothing
+            }
+        }
+        WriteFile(Report(writer), written);
+        return 0;
+    }
+
+    pid_t StartWriter(char writer) const {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            int rc = 1;
+            try {
+                rc = WriteLines(writer);
+            } catch (...) {
+            }
+            ::_exit(rc);
+        }
+        return pid;
+    }
+
+    // The lines each writer reported written, as the file holds them.
+    std::multiset<std::string> ReportedLines() const {
+        std::multiset<std::string> lines;
+        for (const char writer : {'A', 'B'}) {
+            for (const std::string& number : platform::SplitFileLines(ReadFile(Report(writer)))) {
+                lines.insert("01/01/2000 07:05:09 " + LineText(writer, std::stoi(number)));
+            }
+        }
+        return lines;
+    }
+};
+
+bool Running(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+}
+
+int ExitCodeOf(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+TEST_P(TwoWritersTest, EveryLineReportedWrittenIsWholeAndAFailedOneLeavesNothing) {
+    std::unique_ptr<test::SmallDisk> disk;
+    if (GetParam().smallDisk) {
+        disk = std::make_unique<test::SmallDisk>(dir.file("Log1/DATA"), "4m");
+        if (!disk->mounted()) {
+            GTEST_SKIP() << "no file system can be mounted here";
+        }
+        disk->Fill();
+    }
+    const pid_t a = StartWriter('A');
+    const pid_t b = StartWriter('B');
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    // The disk's last free pages come and go while both write.
+    while (disk && (Running(a) || Running(b))) {
+        disk->Fill();
+        ::usleep(300);
+        disk->Free(8192);
+        ::usleep(300);
+    }
+    ASSERT_EQ(ExitCodeOf(a), 0);
+    ASSERT_EQ(ExitCodeOf(b), 0);
+
+    const std::string contents = ReadFile(File());
+    EXPECT_TRUE(contents.empty() || contents.ends_with("\r\n")) << "a torn line at the end";
+    std::multiset<std::string> reported = ReportedLines();
+    const size_t written = reported.size();
+    size_t notReported = 0;
+    for (const std::string& line : platform::SplitFileLines(contents)) {
+        const auto it = reported.find(line);
+        if (it == reported.end()) {
+            ++notReported;  // a piece, two lines run together, or a line reported failed
+        } else {
+            reported.erase(it);
+        }
+    }
+    EXPECT_EQ(notReported, 0u) << "lines in the file that are no line reported written";
+    EXPECT_EQ(reported.size(), 0u) << "of " << written << " lines reported written, not whole";
+    // Both outcomes happened: the room ran out for some lines and not for others.
+    EXPECT_GT(written, 0u);
+    EXPECT_LT(written, 2u * kLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Room, TwoWritersTest,
+                         ::testing::Values(TwoWritersCase{"SmallDisk", true},
+                                           TwoWritersCase{"FileSizeLimit", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class SetupDirectoriesTest : public ::testing::Test {
   protected:

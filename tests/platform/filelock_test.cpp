@@ -1,11 +1,14 @@
-// Advisory locks that mark a file in use, and renames that never replace a file.
+// Advisory locks that mark a file in use or take turns among writers, and renames that never
+// replace a file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "platform/filelock.h"
+#include "platform/filetree.h"
 #include "platform/renamefile.h"
 #include "tests/support/testsupport.h"
 
@@ -30,6 +33,28 @@ TEST(FileLock, ALockedFileIsInUseUntilItsDescriptorCloses) {
     ::close(fd);
     EXPECT_FALSE(IsFileInUse(dir.file("b.WAV")));
     EXPECT_FALSE(IsFileInUse(dir.file("missing.WAV")));
+}
+
+// The write lock takes turns between open files, in one process as in two, for a bounded time,
+// and is no mark of a file in use. An append that cannot have it in time writes nothing.
+TEST(FileLock, AWriteLockIsWaitedForABoundedTimeAndMarksNoFileInUse) {
+    test::TempDir dir;
+    const std::string path = dir.file("3652607AA.LOG");
+    test::WriteFile(path, "first\r\n");
+    const int holder = ::open(path.c_str(), O_WRONLY);
+    const int other = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(LockForWriting(holder), 0);
+    EXPECT_FALSE(IsFileInUse(path));
+    EXPECT_EQ(LockForWriting(other, std::chrono::milliseconds(20)), EBUSY);
+    EXPECT_EQ(AppendToFile(path, "second\r\n"), EBUSY);
+    EXPECT_EQ(test::ReadFile(path), "first\r\n");
+    ::close(holder);
+    EXPECT_EQ(LockForWriting(other, std::chrono::milliseconds(20)), 0);
+    ::close(other);
+    EXPECT_EQ(AppendToFile(path, "second\r\n"), 0);
+    EXPECT_EQ(test::ReadFile(path), "first\r\nsecond\r\n");
 }
 
 TEST(RenameNoReplace, NeverReplacesAnExistingName) {

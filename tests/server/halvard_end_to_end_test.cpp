@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sndfile.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,6 +26,7 @@
 #include "platform/wave.h"
 #include "tests/logengine/segmentfixture.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/wavetest.h"
 
@@ -458,50 +458,13 @@ struct FullDiskCase {
     size_t samplesPerBlock;  // frames of a codec block
 };
 
-// A file system of its own on a folder (a tmpfs, mounted for the test's lifetime) that can be
-// filled to the last byte: a full disk as the server meets it, ENOSPC.
-class SmallDisk {
-  public:
-    explicit SmallDisk(const std::string& folder) : folder_(folder) {
-        std::filesystem::create_directories(folder);
-        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                           "size=256m,mode=0755") == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_) {
-            ::umount2(folder_.c_str(), MNT_DETACH);
-        }
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    bool mounted() const { return mounted_; }
-    // Takes every free byte with a file of no segment name.
-    void Fill() const {
-        const int fd = ::open(Filler().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        std::vector<char> block(1 << 16, 0);
-        for (size_t size = block.size(); size > 0; size /= 2) {
-            while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
-            }
-        }
-        ::close(fd);
-    }
-    void MakeRoom() const { std::filesystem::remove(Filler()); }
-
-  private:
-    std::string Filler() const { return folder_ + "/FILLER"; }
-    std::string folder_;
-    bool mounted_ = false;
-};
-
 class HalvardFullDisk : public HalvardEndToEndTest,
                         public testing::WithParamInterface<FullDiskCase> {
   protected:
     // A log of 30-s segments in the format `tag` on the counting input, started by halvard, its
     // audio folder on a disk of its own.
     void StartServer(uint16_t tag) {
-        disk = std::make_unique<SmallDisk>(LogFolder(1) + "/AUDIO");
+        disk = std::make_unique<test::SmallDisk>(LogFolder(1) + "/AUDIO");
         if (!disk->mounted()) {
             GTEST_SKIP() << "no file system can be mounted here";
         }
@@ -570,7 +533,7 @@ class HalvardFullDisk : public HalvardEndToEndTest,
 
     test::TempDir trace;
     test::ScopedEnv traceFolder{"CORVANE_TRACE_DIR", trace.path()};
-    std::unique_ptr<SmallDisk> disk;
+    std::unique_ptr<test::SmallDisk> disk;
     pid_t pid = 0;
 };
 
