@@ -48,6 +48,8 @@ std::string AudioDayFolder(const std::string& logPath, int32_t daySerial) {
 // The log `log` is not started: its folder is the folder of the running log `holder`, lies in it
 // or holds it. The refused log's own server log would be a file in that tree, so the refusal goes
 // into the server log of the log that holds the folder, and is raised for the error window.
+constexpr int32_t kFolderHeldError = vbObjectError + 8;
+
 [[noreturn]] void RefuseHeldFolder(const clsLog& log, const clsLog& holder) {
     const std::string text =
         SharedFolderText(log.logPath(), log.Name(), holder.Name(), holder.logPath()) +
@@ -59,7 +61,7 @@ std::string AudioDayFolder(const std::string& logPath, int32_t daySerial) {
     }
     TraceLogEx("Exit StartLogging: Raising Error.  Log folder held by another log.", 5,
                trace::Outdent);
-    RaiseError(vbObjectError + 8, "clsLog.StartLogging", text);
+    RaiseError(kFolderHeldError, "clsLog.StartLogging", text);
 }
 
 }  // namespace
@@ -111,8 +113,9 @@ bool clsLog::StartLogging() {
         return StartRecording();
     } catch (const VBError& e) {
         // The server log holds the start that failed, as it holds each start and stop; a
-        // failure of the owner's part once the log runs is no failed start.
-        if (stream_->Running) {
+        // failure of the owner's part once the log runs is no failed start. A log refused for
+        // another log's folder writes nothing into that folder: the holder's server log has it.
+        if (stream_->Running || e.Number == kFolderHeldError) {
             throw;
         }
         try {
