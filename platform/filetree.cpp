@@ -153,6 +153,11 @@ int AppendWhole(int fd, std::string_view bytes) {
     return err;
 }
 
+// The lock error of a file system that takes no record locks at all.
+bool GivesNoLocks(int err) {
+    return err == ENOLCK || err == EOPNOTSUPP;
+}
+
 // Copies the bytes of one open file to another.
 int CopyBytes(int in, int out) {
     std::vector<uint8_t> buffer(256 * 1024);
@@ -408,9 +413,10 @@ int AppendToFile(const std::string& path, std::string_view bytes, mode_t mode) {
         return errno;
     }
     // Every writer appends under the file's write lock, so that no other line comes between the
-    // pieces of this one, nor after a piece that is taken back.
+    // pieces of this one, nor after a piece that is taken back. A file system that gives no
+    // locks (a network mount without its lock service) still takes the line.
     int err = LockForWriting(fd, kAppendLockPatience);
-    if (err == 0) {
+    if (err == 0 || GivesNoLocks(err)) {
         err = AppendWhole(fd, bytes);
     }
     if (::close(fd) != 0 && err == 0) {

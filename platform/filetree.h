@@ -43,6 +43,7 @@ int CreateUniqueFile(const std::string& folder, const std::string& prefix,
 // for the next append to continue. Appends of every program take turns under the file's write
 // lock (LockForWriting), so neither the pieces of one append nor its take-back meet another's
 // bytes; an append waits at most a second for the lock, then fails with EBUSY and writes nothing.
+// On a file system that gives no locks (ENOLCK, EOPNOTSUPP) the append is made without one.
 // Returns 0 or errno.
 int AppendToFile(const std::string& path, std::string_view bytes, mode_t mode = 0666);
 

@@ -2,10 +2,16 @@
 // replace a file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 
 #include "platform/filelock.h"
 #include "platform/filetree.h"
@@ -54,6 +60,54 @@ TEST(FileLock, AWriteLockIsWaitedForABoundedTimeAndMarksNoFileInUse) {
     EXPECT_EQ(LockForWriting(other, std::chrono::milliseconds(20)), 0);
     ::close(other);
     EXPECT_EQ(AppendToFile(path, "second\r\n"), 0);
+    EXPECT_EQ(test::ReadFile(path), "first\r\nsecond\r\n");
+}
+
+// From here on, every record lock of this process fails with ENOLCK, as on a network mount whose
+// lock service does not run.
+bool RefuseRecordLocks() {
+    const auto cmd = [](uint32_t c, uint8_t toRefuse) {
+        return sock_filter BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, c, toRefuse, 0);
+    };
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fcntl, 0, 5),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
+        cmd(F_SETLK, 4),
+        cmd(F_SETLKW, 3),
+        cmd(F_OFD_SETLK, 2),
+        cmd(F_OFD_SETLKW, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A file system that gives no locks takes appends as it did before writers took turns: the line
+// is written, not lost.
+TEST(FileLock, AnAppendWhereNoLockCanBeHadStillWritesItsLine) {
+    test::TempDir dir;
+    const std::string path = dir.file("3652607AA.LOG");
+    test::WriteFile(path, "first\r\n");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!RefuseRecordLocks()) {
+            ::_exit(100);
+        }
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        const int lock = LockForWriting(fd, std::chrono::milliseconds(20));
+        ::_exit(lock != ENOLCK ? 101 : AppendToFile(path, "second\r\n"));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 100) {
+        GTEST_SKIP() << "no seccomp filter can be set here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(test::ReadFile(path), "first\r\nsecond\r\n");
 }
 
