@@ -327,7 +327,10 @@ int32_t clsCvLogAudio::OpenWriteFile(const std::string& path) {
     if (platform::LockFileExclusive(file_->fd()) != 0) {
         TraceLog("OpenWriteFile: no advisory lock on " + recordedFileName_, 1);
     }
-    // Names the segment, should the program end before the file gets its name.
+    // A new file begins with no run-start mark; its note names the segment, should the program
+    // end before the file gets its name.
+    continuesRun_ = false;
+    runStartNoted_ = false;
     WriteNote(kOpenWrite);
     handle_ = file_->fd() + 1;
     mode_ = Mode::Writing;
@@ -337,8 +340,6 @@ int32_t clsCvLogAudio::OpenWriteFile(const std::string& path) {
     lastWriteError_ = 0;
     waitingElsewhere_ = 0.0;
     droppedBytes_ = 0;
-    continuesRun_ = false;
-    runStartNoted_ = false;
     mpegFrames_ = {};
     if (platform::wavetag::IsMpeg(wfxWrite_.wFormatTag)) {
         platform::acm::GetMpegFrameGeometry(WriteFormatBlock(), mpegFrames_.geometry);
