@@ -222,7 +222,8 @@ ArchiveOutcome ArchiveConversion::Unopened(int32_t rc) {
             return KeepDamaged();
         }
         if (IsVerifiablyNotWav(wav)) {
-            return DeleteCorrupt();
+            // Plainly no segment only when nothing of the log's header form is left in it.
+            return SharesHeaderByte(start) ? KeepDamaged() : DeleteCorrupt();
         }
     }
     log_("Cannot open audio file (will retry later) " + wavName_ + " " + std::to_string(rc));
@@ -231,6 +232,11 @@ ArchiveOutcome ArchiveConversion::Unopened(int32_t rc) {
 
 bool ArchiveConversion::HasSegmentHeaderForm(const std::vector<uint8_t>& start) const {
     return FitsSegmentHeader(start, recordFormat_) || FitsSegmentHeader(start, archiveFormat_);
+}
+
+bool ArchiveConversion::SharesHeaderByte(const std::vector<uint8_t>& start) const {
+    return SharesSegmentHeaderByte(start, recordFormat_) ||
+           SharesSegmentHeaderByte(start, archiveFormat_);
 }
 
 // A segment whose header alone is damaged: its audio stays, under a name that no later pass takes

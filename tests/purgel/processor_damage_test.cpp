@@ -103,6 +103,8 @@ TEST_F(DamagedAudio, ASegmentWhoseHeaderAloneIsDamagedIsKeptAndGoesWithItsHour) 
     for (const size_t at : {size_t{4}, size_t{16}, header - 16, header - 4}) {
         sizes.replace(at, 4, "\xF0\xFF\xFF\x7F");
     }
+    std::string overwritten = segment;  // no RIFF form left, the rest of the header intact
+    std::fill(overwritten.begin(), overwritten.begin() + 12, '\xA5');
     struct Case {
         const char* name;
         std::string bytes;
@@ -111,6 +113,7 @@ TEST_F(DamagedAudio, ASegmentWhoseHeaderAloneIsDamagedIsKeptAndGoesWithItsHour) 
     const Case cases[] = {
         {"3712201AA.WAV", zeroed, "3712201AA.kept1.WAV"},
         {"3712201AB.WAV", sizes, "3712201AB.kept1.WAV"},
+        {"3712201AE.WAV", overwritten, "3712201AE.kept1.WAV"},
         {"3712201AC.WAV", "Station notes\r\n" + std::string(200, 'x'), nullptr},
         {"3712201AD.WAV", HeaderWithoutSizes(segment.substr(0, header)), nullptr},
     };
@@ -125,7 +128,7 @@ TEST_F(DamagedAudio, ASegmentWhoseHeaderAloneIsDamagedIsKeptAndGoesWithItsHour) 
     for (const Case& c : cases) {
         if (c.keptAs != nullptr) {
             left.push_back(c.keptAs);
-            EXPECT_EQ(test::ReadFile(log.day(37122) + "/" + c.keptAs), c.bytes) << c.name;
+            EXPECT_TRUE(test::ReadFile(log.day(37122) + "/" + c.keptAs) == c.bytes) << c.name;
             EXPECT_TRUE(HasLine(lines, std::string("File format info corrupt.  Keeping ") + c.name +
                                            " as " + c.keptAs))
                 << c.name;
