@@ -15,6 +15,7 @@
 #include "common/TraceLog.h"
 #include "logengine/SegmentRecovery.h"
 #include "platform/filelock.h"
+#include "platform/filetree.h"
 #include "platform/folders.h"
 #include "platform/mmresult.h"
 #include "platform/rounding.h"
@@ -123,8 +124,9 @@ ArchiveOutcome ArchiveConversion::Start() {
              std::to_string(vberr::PermissionDenied));
         return ArchiveOutcome::KeepDue;
     }
-    if (GetFileLength(ArchivePath()) >= 0) {
-        const ArchiveOutcome outcome = FinishExistingCopy();
+    platform::EntryKind kind;
+    if (platform::EntryKindOf(ArchivePath(), kind)) {
+        const ArchiveOutcome outcome = FinishExistingCopy(kind);
         if (outcome != ArchiveOutcome::Converting) {
             return outcome;
         }
@@ -133,13 +135,16 @@ ArchiveOutcome ArchiveConversion::Start() {
 }
 
 // A copy left by an earlier pass (the replacement failed, or the pass ended) replaces the WAV only
-// when the audio it holds checks out: it may have been cut short since it was written.
-ArchiveOutcome ArchiveConversion::FinishExistingCopy() {
+// when the audio it holds checks out: it may have been cut short since it was written. Only a
+// file is such a copy: a link is removed, never read or given the WAV's name; anything else
+// stays.
+ArchiveOutcome ArchiveConversion::FinishExistingCopy(platform::EntryKind kind) {
+    using platform::EntryKind;
     bool checked = false;
-    if (CopyIsGood(ArchivePath(), checked)) {
+    if (kind == EntryKind::File && CopyIsGood(ArchivePath(), checked)) {
         return Replace();
     }
-    if (!DeleteCopy()) {
+    if ((kind != EntryKind::File && kind != EntryKind::Link) || !DeleteCopy()) {
         log_("Cannot delete audio archive file (will retry later) " + arcName_);
         return ArchiveOutcome::KeepDue;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "logengine/clsCvLogAudio.h"
+#include "platform/filetree.h"
 #include "platform/memorypolicy.h"
 #include "purgel/ExpiredFiles.h"
 
@@ -76,7 +77,7 @@ class ArchiveConversion : public clsCvLogAudioEvents {
     bool SharesHeaderByte(const std::vector<uint8_t>& start) const;
     ArchiveOutcome KeepDamaged();
     ArchiveOutcome DeleteCorrupt();
-    ArchiveOutcome FinishExistingCopy();
+    ArchiveOutcome FinishExistingCopy(platform::EntryKind kind);
     ArchiveOutcome Replace();
     bool CopyIsGood(const std::string& copy, bool& checked) const;
     bool DeleteCopy();
