@@ -22,10 +22,4 @@ void PassedOverValues::NoteLine(const std::string& line) {
     }
 }
 
-void PassedOverValues::Append(const PassedOverValues& other) {
-    for (const std::string& line : other.lines_) {
-        NoteLine(line);
-    }
-}
-
 }  // namespace corvane

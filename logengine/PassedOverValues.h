@@ -16,7 +16,6 @@ class PassedOverValues {
     void NoteValue(std::string_view file, std::string_view key);
     // Anything else passed over, as its whole line.
     void NoteLine(const std::string& line);
-    void Append(const PassedOverValues& other);
     bool empty() const { return lines_.empty(); }
     // The distinct lines, in the order noted.
     const std::vector<std::string>& Lines() const { return lines_; }

@@ -300,18 +300,27 @@ size_t SmallestSegmentHeader() {
     return SegmentHeaderFor(std::vector<uint8_t>(platform::kWaveFormatHeaderSize)).size();
 }
 
-// True when the first bytes of a file can be `header` as the writer wrote it: every byte but the
-// chunk sizes is the header's own or zero (what a power cut had not let reach the disk).
-bool CanBeHeader(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& header) {
+// True for a byte of `header` (made by SegmentHeaderFor) in one of its four chunk sizes.
+bool IsHeaderSizeByte(const std::vector<uint8_t>& header, size_t i) {
     const size_t n = header.size();
-    if (bytes.size() < n) {
+    const size_t sizes[] = {4, 16, n - 16, n - 4};  // of RIFF, fmt, fact and data
+    return std::any_of(std::begin(sizes), std::end(sizes), [i](size_t s) { return i - s < 4; });
+}
+
+// A byte of a file at a fixed place of the header: the header's own or zero (what a power cut had
+// not let reach the disk).
+bool HeaderByteFits(uint8_t byte, uint8_t own) {
+    return byte == own || byte == 0;
+}
+
+// True when the first bytes of a file can be `header` as the writer wrote it: every byte but the
+// chunk sizes fits.
+bool CanBeHeader(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& header) {
+    if (bytes.size() < header.size()) {
         return false;
     }
-    const size_t sizes[] = {4, 16, n - 16, n - 4};  // of RIFF, fmt, fact and data
-    for (size_t i = 0; i < n; ++i) {
-        const bool isSize =
-            std::any_of(std::begin(sizes), std::end(sizes), [i](size_t s) { return i - s < 4; });
-        if (!isSize && bytes[i] != header[i] && bytes[i] != 0) {
+    for (size_t i = 0; i < header.size(); ++i) {
+        if (!IsHeaderSizeByte(header, i) && !HeaderByteFits(bytes[i], header[i])) {
             return false;
         }
     }
@@ -1034,6 +1043,22 @@ bool FitsSegmentHeader(const std::vector<uint8_t>& start, const std::vector<uint
     std::copy_n(header.begin() + static_cast<std::ptrdiff_t>(count), 4,
                 head.begin() + static_cast<std::ptrdiff_t>(count));
     return CanBeHeader(head, header);
+}
+
+bool SharesSegmentHeaderByte(const std::vector<uint8_t>& start,
+                             const std::vector<uint8_t>& formatBlock) {
+    const std::vector<uint8_t> format = FormatBlockOf(formatBlock);
+    if (format.empty()) {
+        return false;
+    }
+    const std::vector<uint8_t> header = SegmentHeaderFor(format);
+    const size_t count = header.size() - 12;  // the sample count, any value in a finished file
+    for (size_t i = 0; i < std::min(start.size(), header.size()); ++i) {
+        if (!IsHeaderSizeByte(header, i) && i - count >= 4 && HeaderByteFits(start[i], header[i])) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace corvane

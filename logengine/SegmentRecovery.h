@@ -132,5 +132,10 @@ size_t ShortestSegmentHeader();
 // block `formatBlock` (WAVEFORMATEX and its extra bytes, or a longer block holding them): every
 // byte but the four chunk sizes and the sample count is the header's own or zero.
 bool FitsSegmentHeader(const std::vector<uint8_t>& start, const std::vector<uint8_t>& formatBlock);
+// True when any byte of `start` at a place where that header has a byte of its own (no chunk size,
+// no sample count) is that byte or zero: the file may be a segment whose header was damaged. A
+// text file shares none.
+bool SharesSegmentHeaderByte(const std::vector<uint8_t>& start,
+                             const std::vector<uint8_t>& formatBlock);
 
 }  // namespace corvane

@@ -15,6 +15,7 @@
 #include "common/TraceLog.h"
 #include "logengine/SegmentRecovery.h"
 #include "platform/filelock.h"
+#include "platform/filetree.h"
 #include "platform/folders.h"
 #include "platform/mmresult.h"
 #include "platform/rounding.h"
@@ -123,8 +124,9 @@ ArchiveOutcome ArchiveConversion::Start() {
              std::to_string(vberr::PermissionDenied));
         return ArchiveOutcome::KeepDue;
     }
-    if (GetFileLength(ArchivePath()) >= 0) {
-        const ArchiveOutcome outcome = FinishExistingCopy();
+    platform::EntryKind kind;
+    if (platform::EntryKindOf(ArchivePath(), kind)) {
+        const ArchiveOutcome outcome = FinishExistingCopy(kind);
         if (outcome != ArchiveOutcome::Converting) {
             return outcome;
         }
@@ -133,13 +135,16 @@ ArchiveOutcome ArchiveConversion::Start() {
 }
 
 // A copy left by an earlier pass (the replacement failed, or the pass ended) replaces the WAV only
-// when the audio it holds checks out: it may have been cut short since it was written.
-ArchiveOutcome ArchiveConversion::FinishExistingCopy() {
+// when the audio it holds checks out: it may have been cut short since it was written. Only a
+// file is such a copy: a link is removed, never read or given the WAV's name; anything else
+// stays.
+ArchiveOutcome ArchiveConversion::FinishExistingCopy(platform::EntryKind kind) {
+    using platform::EntryKind;
     bool checked = false;
-    if (CopyIsGood(ArchivePath(), checked)) {
+    if (kind == EntryKind::File && CopyIsGood(ArchivePath(), checked)) {
         return Replace();
     }
-    if (!DeleteCopy()) {
+    if ((kind != EntryKind::File && kind != EntryKind::Link) || !DeleteCopy()) {
         log_("Cannot delete audio archive file (will retry later) " + arcName_);
         return ArchiveOutcome::KeepDue;
     }
@@ -222,7 +227,8 @@ ArchiveOutcome ArchiveConversion::Unopened(int32_t rc) {
             return KeepDamaged();
         }
         if (IsVerifiablyNotWav(wav)) {
-            return DeleteCorrupt();
+            // Plainly no segment only when nothing of the log's header form is left in it.
+            return SharesHeaderByte(start) ? KeepDamaged() : DeleteCorrupt();
         }
     }
     log_("Cannot open audio file (will retry later) " + wavName_ + " " + std::to_string(rc));
@@ -231,6 +237,11 @@ ArchiveOutcome ArchiveConversion::Unopened(int32_t rc) {
 
 bool ArchiveConversion::HasSegmentHeaderForm(const std::vector<uint8_t>& start) const {
     return FitsSegmentHeader(start, recordFormat_) || FitsSegmentHeader(start, archiveFormat_);
+}
+
+bool ArchiveConversion::SharesHeaderByte(const std::vector<uint8_t>& start) const {
+    return SharesSegmentHeaderByte(start, recordFormat_) ||
+           SharesSegmentHeaderByte(start, archiveFormat_);
 }
 
 // A segment whose header alone is damaged: its audio stays, under a name that no later pass takes

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "logengine/clsCvLogAudio.h"
+#include "platform/filetree.h"
 #include "platform/memorypolicy.h"
 #include "purgel/ExpiredFiles.h"
 
@@ -48,9 +49,10 @@ class ArchiveConversion : public clsCvLogAudioEvents {
     // Starting a file: a copy already beside the WAV is checked and finished, or deleted and
     // made again; a WAV in the archive format is left alone. A file that cannot be opened is
     // deleted as corrupt only when it holds no audio: no longer than a header, or verifiably no
-    // WAV and not of the log's header form; one whose first bytes fit the log's header form
-    // (a damaged header with audio behind it) is kept aside under a name that is no segment name
-    // and keeps its hour's retention. Converting when the conversion is ready.
+    // WAV with no byte of the log's header form; one whose first bytes fit the log's header form,
+    // or a file verifiably no WAV that keeps some of its bytes (a damaged header with audio
+    // behind it), is kept aside under a name that is no segment name and keeps its hour's
+    // retention. Converting when the conversion is ready.
     ArchiveOutcome Start();
 
     // Converts at most `chunks` chunks of one second of the WAV's format; true when the file is
@@ -72,9 +74,10 @@ class ArchiveConversion : public clsCvLogAudioEvents {
     ArchiveOutcome Prepare();
     ArchiveOutcome Unopened(int32_t rc);
     bool HasSegmentHeaderForm(const std::vector<uint8_t>& start) const;
+    bool SharesHeaderByte(const std::vector<uint8_t>& start) const;
     ArchiveOutcome KeepDamaged();
     ArchiveOutcome DeleteCorrupt();
-    ArchiveOutcome FinishExistingCopy();
+    ArchiveOutcome FinishExistingCopy(platform::EntryKind kind);
     ArchiveOutcome Replace();
     bool CopyIsGood(const std::string& copy, bool& checked) const;
     bool DeleteCopy();

@@ -81,6 +81,19 @@ class DamagedAudio : public test::Processor {
         return {block.begin(), block.end()};
     }
 
+    // The whole archive copy of the WAV `source`, made in `scratch`: its path there.
+    std::string WholeArchiveCopy(frmProcessLogs& form, const std::string& source,
+                                 const test::TempDir& scratch) const {
+        test::WriteFile(scratch.file("3712201AA.WAV"), source);
+        ArchiveConversion whole(scratch.path(), "3712201AA.WAV", ArchiveFormat(form),
+                                [](const std::string&) {});
+        EXPECT_EQ(whole.Start(), ArchiveOutcome::Converting);
+        while (!whole.Step(7)) {
+        }
+        EXPECT_EQ(whole.Finish(), ArchiveOutcome::Done);
+        return scratch.file("3712201AA.WAV");
+    }
+
     LogFolder log;
     clsAudioFormat record;
 };
@@ -103,6 +116,8 @@ TEST_F(DamagedAudio, ASegmentWhoseHeaderAloneIsDamagedIsKeptAndGoesWithItsHour) 
     for (const size_t at : {size_t{4}, size_t{16}, header - 16, header - 4}) {
         sizes.replace(at, 4, "\xF0\xFF\xFF\x7F");
     }
+    std::string overwritten = segment;  // no RIFF form left, the rest of the header intact
+    std::fill(overwritten.begin(), overwritten.begin() + 12, '\xA5');
     struct Case {
         const char* name;
         std::string bytes;
@@ -111,6 +126,7 @@ TEST_F(DamagedAudio, ASegmentWhoseHeaderAloneIsDamagedIsKeptAndGoesWithItsHour) 
     const Case cases[] = {
         {"3712201AA.WAV", zeroed, "3712201AA.kept1.WAV"},
         {"3712201AB.WAV", sizes, "3712201AB.kept1.WAV"},
+        {"3712201AE.WAV", overwritten, "3712201AE.kept1.WAV"},
         {"3712201AC.WAV", "Station notes\r\n" + std::string(200, 'x'), nullptr},
         {"3712201AD.WAV", HeaderWithoutSizes(segment.substr(0, header)), nullptr},
     };
@@ -125,7 +141,7 @@ TEST_F(DamagedAudio, ASegmentWhoseHeaderAloneIsDamagedIsKeptAndGoesWithItsHour) 
     for (const Case& c : cases) {
         if (c.keptAs != nullptr) {
             left.push_back(c.keptAs);
-            EXPECT_EQ(test::ReadFile(log.day(37122) + "/" + c.keptAs), c.bytes) << c.name;
+            EXPECT_TRUE(test::ReadFile(log.day(37122) + "/" + c.keptAs) == c.bytes) << c.name;
             EXPECT_TRUE(HasLine(lines, std::string("File format info corrupt.  Keeping ") + c.name +
                                            " as " + c.keptAs))
                 << c.name;
@@ -163,14 +179,7 @@ TEST_F(DamagedAudio, AnArchiveCopyCutShortIsMadeAgainFromItsSource) {
     auto form = Start();
     // A whole copy made elsewhere, then cut after 12,000 bytes: its header still claims it all.
     test::TempDir scratch;
-    test::WriteFile(scratch.file("3712201AA.WAV"), source);
-    ArchiveConversion whole(scratch.path(), "3712201AA.WAV", ArchiveFormat(*form),
-                            [](const std::string&) {});
-    ASSERT_EQ(whole.Start(), ArchiveOutcome::Converting);
-    while (!whole.Step(7)) {
-    }
-    ASSERT_EQ(whole.Finish(), ArchiveOutcome::Done);
-    const std::string copy = test::ReadFile(scratch.file("3712201AA.WAV"));
+    const std::string copy = test::ReadFile(WholeArchiveCopy(*form, source, scratch));
     ASSERT_GT(copy.size(), 12000u);
     log.Put(log.day(37122), "3712201AA.arc", copy.substr(0, 12000));
 
@@ -179,6 +188,25 @@ TEST_F(DamagedAudio, AnArchiveCopyCutShortIsMadeAgainFromItsSource) {
     EXPECT_EQ(test::Names(log.day(37122)), Strings{"3712201AA.WAV"});
     EXPECT_TRUE(HasLine(ServerLogLines(log), "Archived audio file 3712201AA.WAV"));
     EXPECT_EQ(log.EventValue("3712201AA", "Actiondates", "ArchiveAudioAt"), "-1");
+}
+
+TEST_F(DamagedAudio, AnArchiveCopyThatIsALinkNeverTakesTheWavsPlace) {
+    const std::string source = test::PcmWavBytes(8000, 1, 7.5);
+    log.WriteEventFile("3712201AA", "3712205AA", "3712410AA", "3712410AA", 1);
+    const std::string wav = log.Put(log.day(37122), "3712201AA.WAV", source);
+    auto form = Start();
+    // A link to a whole copy of the same audio elsewhere.
+    test::TempDir scratch;
+    const std::string elsewhere = WholeArchiveCopy(*form, source, scratch);
+    const std::string copy = test::ReadFile(elsewhere);
+    fs::create_symlink(elsewhere, log.day(37122) + "/3712201AA.arc");
+
+    RunPass(*form);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(wav)));
+    EXPECT_NEAR(DecodedSeconds(wav), 7.5, 0.1);
+    EXPECT_EQ(test::Names(log.day(37122)), Strings{"3712201AA.WAV"});
+    EXPECT_TRUE(test::ReadFile(elsewhere) == copy);  // what the link named is left alone
+    EXPECT_TRUE(HasLine(ServerLogLines(log), "Archived audio file 3712201AA.WAV"));
 }
 
 // The program's title as the log processor has it, for the names of its temporary files.
