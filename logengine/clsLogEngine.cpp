@@ -52,7 +52,8 @@ constexpr int32_t kFolderHeldError = vbObjectError + 8;
 
 [[noreturn]] void RefuseHeldFolder(const clsLog& log, const clsLog& holder) {
     const std::string text =
-        SharedFolderText(log.logPath(), log.Name(), holder.Name(), holder.logPath()) +
+        SharedFolderText(log.logPath(), LogTitle(log.logNum(), log.Name()),
+                         LogTitle(holder.logNum(), holder.Name()), holder.logPath()) +
         ": this log is not started";
     try {
         AddToServerLog(holder.logPath(), text);

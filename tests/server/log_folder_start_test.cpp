@@ -77,9 +77,9 @@ TEST_F(LogFolderStart, ALogWhoseFolderOverlapsARecordingLogsIsNotStarted) {
         clsLog& second = *MainWindow().GetLog(2);
         ASSERT_TRUE(first.Stream().Running);
         EXPECT_FALSE(second.Stream().Running);
-        const std::string refusal = "The log folder " + second.logPath() + " of the log " +
-                                    second.Name() + " is the folder of the log " + first.Name() +
-                                    " (" + LogFolder(1) +
+        const std::string refusal = "The log folder " + second.logPath() + " of log 2 (" +
+                                    second.Name() + ") is the folder of log 1 (" + first.Name() +
+                                    ") (" + LogFolder(1) +
                                     "), or lies inside or around it: this log is not started";
         EXPECT_TRUE(ErrorShown(refusal)) << ErrorText();
         EXPECT_EQ(LinesWith(ServerLogLines(LogFolder(1)), refusal), 1u);
