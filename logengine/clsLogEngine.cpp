@@ -134,6 +134,11 @@ bool clsLog::StartRecording() {
         TraceLogEx("Exit StartLogging: already running", 5, trace::Outdent);
         return true;
     }
+    // The folder comes first: any other failed start is told in the server log of the folder,
+    // which is then another log's.
+    if (const clsLog* holder = CurrentLogHost().RunningLogHoldingFolder(*this)) {
+        RefuseHeldFolder(*this, *holder);
+    }
     ResetSilenceState();
     const int16_t device = stream_->SoundCardDevNum();
     if (device < 1 || device > CurrentLogHost().WaveInDeviceListCount()) {
@@ -145,9 +150,6 @@ bool clsLog::StartRecording() {
         TraceLogEx("Exit StartLogging: Raising Error.  Drive type invalid.", 5, trace::Outdent);
         RaiseError(vbObjectError + 7, "clsLog.StartLogging",
                    "The Log Location is invalid.  Check it in the settings form.");
-    }
-    if (const clsLog* holder = CurrentLogHost().RunningLogHoldingFolder(*this)) {
-        RefuseHeldFolder(*this, *holder);
     }
     haveRunLog_ = 0;
     CreateFullPath(AudioDayFolder(stream_->logPath(), platform::Now().day), true);
