@@ -74,10 +74,10 @@ std::optional<OtherLogFolder> OverlappingLog(const std::string& folder,
     return others[static_cast<size_t>(index)];
 }
 
-std::string SharedFolderText(const std::string& folder, const std::string& name,
-                             const std::string& otherName, const std::string& otherFolder) {
-    return "The log folder " + folder + " of the log " + name + " is the folder of the log " +
-           otherName + " (" + otherFolder + "), or lies inside or around it";
+std::string SharedFolderText(const std::string& folder, const std::string& title,
+                             const std::string& otherTitle, const std::string& otherFolder) {
+    return "The log folder " + folder + " of " + title + " is the folder of " + otherTitle + " (" +
+           otherFolder + "), or lies inside or around it";
 }
 
 }  // namespace corvane

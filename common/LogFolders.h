@@ -35,9 +35,10 @@ std::string LogTitle(int32_t number, const std::string& name);
 std::optional<OtherLogFolder> OverlappingLog(const std::string& folder,
                                              const std::vector<OtherLogFolder>& others);
 
-// "The log folder <folder> of the log <name> is the folder of the log <otherName> (<otherFolder>),
-// or lies inside or around it": the start of every message about two logs that overlap.
-std::string SharedFolderText(const std::string& folder, const std::string& name,
-                             const std::string& otherName, const std::string& otherFolder);
+// "The log folder <folder> of <title> is the folder of <otherTitle> (<otherFolder>), or lies
+// inside or around it", each log named by its LogTitle (two logs of one folder read one name): the
+// start of every message about two logs that overlap.
+std::string SharedFolderText(const std::string& folder, const std::string& title,
+                             const std::string& otherTitle, const std::string& otherFolder);
 
 }  // namespace corvane

@@ -52,7 +52,8 @@ constexpr int32_t kFolderHeldError = vbObjectError + 8;
 
 [[noreturn]] void RefuseHeldFolder(const clsLog& log, const clsLog& holder) {
     const std::string text =
-        SharedFolderText(log.logPath(), log.Name(), holder.Name(), holder.logPath()) +
+        SharedFolderText(log.logPath(), LogTitle(log.logNum(), log.Name()),
+                         LogTitle(holder.logNum(), holder.Name()), holder.logPath()) +
         ": this log is not started";
     try {
         AddToServerLog(holder.logPath(), text);
@@ -133,6 +134,11 @@ bool clsLog::StartRecording() {
         TraceLogEx("Exit StartLogging: already running", 5, trace::Outdent);
         return true;
     }
+    // The folder comes first: any other failed start is told in the server log of the folder,
+    // which is then another log's.
+    if (const clsLog* holder = CurrentLogHost().RunningLogHoldingFolder(*this)) {
+        RefuseHeldFolder(*this, *holder);
+    }
     ResetSilenceState();
     const int16_t device = stream_->SoundCardDevNum();
     if (device < 1 || device > CurrentLogHost().WaveInDeviceListCount()) {
@@ -144,9 +150,6 @@ bool clsLog::StartRecording() {
         TraceLogEx("Exit StartLogging: Raising Error.  Drive type invalid.", 5, trace::Outdent);
         RaiseError(vbObjectError + 7, "clsLog.StartLogging",
                    "The Log Location is invalid.  Check it in the settings form.");
-    }
-    if (const clsLog* holder = CurrentLogHost().RunningLogHoldingFolder(*this)) {
-        RefuseHeldFolder(*this, *holder);
     }
     haveRunLog_ = 0;
     CreateFullPath(AudioDayFolder(stream_->logPath(), platform::Now().day), true);

@@ -151,6 +151,14 @@ void MoveOldFolderAside(const std::string& oldFolder) {
         ShellFileCopyMove(entries, backup, "Backing up old settings", nullptr, true, false,
                           ExistingFiles::Keep);
     }
+    // An old settings file that the backup holds a file of the same name for stays, renamed as in
+    // the program's folder, so that the migration does not run again at the next start.
+    for (const char* name : {kOldStreamsFile, kOldHardwareFile}) {
+        const std::string kept = platform::JoinPath(oldFolder, name);
+        if (IsRegularFile(kept)) {
+            RenameToBackup(kept);
+        }
+    }
     if (::rmdir(oldFolder.c_str()) != 0) {
         TraceLog("Migration: could not remove " + oldFolder, 5);
     }

@@ -83,7 +83,8 @@ bool frmHalvard::FolderIsLogsOwn(const clsLog& log, const std::string& folder) {
     if (other == nullptr) {
         return true;
     }
-    MsgBox(SharedFolderText(folder, log.Name(), other->Name(), other->logPath()) +
+    MsgBox(SharedFolderText(folder, LogTitle(log.logNum(), log.Name()),
+                            LogTitle(other->logNum(), other->Name()), other->logPath()) +
                ": the log leaves the settings, and no file of its folder is deleted",
            mb::OKOnly | mb::Exclamation);
     return false;

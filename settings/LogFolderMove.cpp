@@ -218,8 +218,11 @@ void HandleLogPathChange(QWidget* window, clsStream& stream, const std::string& 
         TransferTrees(window, source, target, move);
         RemoveEmptiedFolders(source);
         const std::string oldSettings = source + "/" + kLogSettingsFile;
+        // A settings file that is a link names a file of elsewhere, which the copy shares: it
+        // is not written through.
         if (!move && GetFileLength(oldSettings) >= 0) {
-            platform::WritePrivateProfileString("General", "Active", "0", oldSettings);
+            platform::WritePrivateProfileString("General", "Active", "0", oldSettings,
+                                                platform::LinkRule::Refuse);
         }
     }
     MoveDirectoryEntry(stream, logName, source, target);

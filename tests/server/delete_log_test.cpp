@@ -141,8 +141,8 @@ TEST_F(DeleteLogTest, AFolderThatOverlapsAnotherLogsLosesNoFile) {
         EXPECT_EQ(Tree(c.other), before);
         EXPECT_EQ(yes.boxes().size(), 3u);
         EXPECT_EQ(yes.boxes().back().prompt,
-                  "The log folder " + c.deleted + " of the log " + name +
-                      " is the folder of the log " + main.GetLog(1)->Name() + " (" + c.other +
+                  "The log folder " + c.deleted + " of log 2 (" + name +
+                      ") is the folder of log 1 (" + main.GetLog(1)->Name() + ") (" + c.other +
                       "), or lies inside or around it: the log leaves "
                       "the settings, and no file of its folder is deleted");
         // The deleted log leaves the settings all the same; the other log is as it was.

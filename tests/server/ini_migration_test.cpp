@@ -7,7 +7,9 @@
 #include <map>
 
 #include "common/RegistryHelpers.h"
+#include "common/ServerSettingsFile.h"
 #include "platform/folders.h"
+#include "platform/profile.h"
 #include "server/IniMigration.h"
 #include "tests/server/servertest.h"
 
@@ -187,9 +189,17 @@ TEST_F(MigrationTest, AnEarlierBackupKeepsEveryFile) {
         EXPECT_EQ(ReadFile(path), contents) << path;
     }
     EXPECT_EQ(ReadFile(old + ".old/sub/b.txt"), "new b");
-    // What would have replaced an earlier file stays where it was.
-    EXPECT_EQ(ReadFile(old + "/logs.ini"), kOldStreams);
+    // What would have replaced an earlier file stays where it was; an old settings file under a
+    // new name, so that the migration does not run again.
+    EXPECT_FALSE(FileExists(old + "/logs.ini"));
+    EXPECT_EQ(ReadFile(old + "/logs.ini.bak"), kOldStreams);
     EXPECT_EQ(ReadFile(old + "/sub/a.txt"), "new a");
+
+    // The next start keeps what the operator changed since.
+    ASSERT_EQ(IniValue("General", "LogCount"), "3");
+    platform::WritePrivateProfileString("General", "LogCount", "1", kServerSettingsFile);
+    LoadServerSettings();
+    EXPECT_EQ(IniValue("General", "LogCount"), "1");
 }
 
 TEST_F(MigrationTest, OnlyASafeFolderWithLogsIniCountsAsTheOldOne) {

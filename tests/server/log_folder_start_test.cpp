@@ -48,12 +48,12 @@ size_t LinesWith(const std::vector<std::string>& lines, const std::string& part)
 
 class LogFolderStart : public LogWindowTest {
   protected:
-    // Two logs on device 1 that start with the server: the first in its own folder, the second
-    // in `second`.
-    void LoadTwoLogs(const std::string& second) {
+    // Two logs that start with the server: the first on device 1 in its own folder, the second
+    // on `device` in `second`.
+    void LoadTwoLogs(const std::string& second, int device = 1) {
         WriteIni("[General]\r\nLogCount=2\r\n" + LogSection(1, 1, true, true) +
-                 "[Log2]\r\nLogPath=" + second +
-                 "\r\nSoundCardDevNum=1\r\nEnabled=1\r\nAutostart=1\r\n");
+                 "[Log2]\r\nLogPath=" + second + "\r\nSoundCardDevNum=" + std::to_string(device) +
+                 "\r\nEnabled=1\r\nAutostart=1\r\n");
         LoadMain();
     }
 };
@@ -77,9 +77,9 @@ TEST_F(LogFolderStart, ALogWhoseFolderOverlapsARecordingLogsIsNotStarted) {
         clsLog& second = *MainWindow().GetLog(2);
         ASSERT_TRUE(first.Stream().Running);
         EXPECT_FALSE(second.Stream().Running);
-        const std::string refusal = "The log folder " + second.logPath() + " of the log " +
-                                    second.Name() + " is the folder of the log " + first.Name() +
-                                    " (" + LogFolder(1) +
+        const std::string refusal = "The log folder " + second.logPath() + " of log 2 (" +
+                                    second.Name() + ") is the folder of log 1 (" + first.Name() +
+                                    ") (" + LogFolder(1) +
                                     "), or lies inside or around it: this log is not started";
         EXPECT_TRUE(ErrorShown(refusal)) << ErrorText();
         EXPECT_EQ(LinesWith(ServerLogLines(LogFolder(1)), refusal), 1u);
@@ -106,6 +106,18 @@ TEST_F(LogFolderStart, ALogWhoseFolderOverlapsARecordingLogsIsNotStarted) {
         UnloadMainWindow();
         clock.Set(40000, 10 * 3600.0);
     }
+}
+
+TEST_F(LogFolderStart, TheRefusalComesBeforeAnyOtherFaultOfTheLog) {
+    // A log without a device in the recording log's folder: its failed start would be told in
+    // that folder's server log, as if the recording log had not started.
+    LoadTwoLogs(LogFolder(1), 0);
+    ASSERT_TRUE(MainWindow().GetLog(1)->Stream().Running);
+    EXPECT_FALSE(MainWindow().GetLog(2)->Stream().Running);
+    const std::vector<std::string> lines = ServerLogLines(LogFolder(1));
+    EXPECT_EQ(LinesWith(lines, "could not start"), 0u);
+    EXPECT_EQ(LinesWith(lines, "this log is not started"), 1u);
+    EXPECT_TRUE(ErrorShown("this log is not started")) << ErrorText();
 }
 
 }  // namespace

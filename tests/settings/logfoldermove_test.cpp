@@ -115,6 +115,20 @@ TEST(LogFolderMove, CopyWarnsAboutSpaceKeepsTheOldTreeAndMarksItInactive) {
         "1");
 }
 
+TEST(LogFolderMove, CopyMarksNoFileInactiveThroughALinkedSettingsFile) {
+    MoveFixture f;
+    const std::string linked = f.dir.file("elsewhere.ini");
+    WriteFile(linked, "[General]\r\nName=Morning\r\nActive=1\r\n");
+    fs::remove(f.oldFolder + "/Corvane.ini");
+    fs::create_symlink(linked, f.oldFolder + "/Corvane.ini");
+    f.answers = {"Copy"};
+    MsgBoxRecorder boxes([](const MsgBoxRecord&) { return mb::Yes; });
+    f.Run();
+    ASSERT_EQ(f.stream.logPath(), f.newFolder);
+    EXPECT_EQ(ReadFile(linked), "[General]\r\nName=Morning\r\nActive=1\r\n");
+    EXPECT_TRUE(fs::is_symlink(f.oldFolder + "/Corvane.ini"));
+}
+
 TEST(LogFolderMove, CancelAndActiveLogsLeaveEverythingAsItWas) {
     {
         MoveFixture f;  // a copy declined at the warning, then Cancel
