@@ -258,19 +258,6 @@ bool AllDigits(std::string_view text) {
     return true;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 constexpr size_t kHourPrefixLength = 7;
 constexpr size_t kBaseNameLength = 9;
 
@@ -286,7 +273,7 @@ bool IsSegmentBaseName(std::string_view name) {
 
 std::string EventFileEntry(std::string_view fileName) {
     const size_t dot = fileName.find('.');
-    if (dot == std::string_view::npos || !EqualsIgnoringCase(fileName.substr(dot), ".INF")) {
+    if (dot == std::string_view::npos || !EqualsNoCase(fileName.substr(dot), ".INF")) {
         return {};
     }
     const std::string_view entry = fileName.substr(0, dot);
