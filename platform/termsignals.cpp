@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 #include <QThread>
 
@@ -60,6 +62,25 @@ void QuitOnTerminationSignals() {
 
 bool TerminationRequested() {
     return requested || signalled != 0;
+}
+
+int ExecUnlessTerminated(QDialog& dialog) {
+    if (TerminationRequested()) {
+        return QDialog::Rejected;
+    }
+    // The dialog's own loop asks before each wait: a request taken up by an earlier
+    // processEvents() sent no exit to it, and one taken up in it has ended it already.
+    const int outerLevel = QThread::currentThread()->loopLevel();
+    const QMetaObject::Connection check = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &dialog,
+        [&dialog, outerLevel] {
+            if (TerminationRequested() && QThread::currentThread()->loopLevel() > outerLevel) {
+                dialog.reject();
+            }
+        });
+    const int result = dialog.exec();
+    QObject::disconnect(check);
+    return result;
 }
 
 void ForgetTerminationRequest() {

@@ -2,6 +2,7 @@
 #include "server/SettingsDialogs.h"
 
 #include "platform/ownedwindow.h"
+#include "platform/termsignals.h"
 #include "settings/AutoLogon.h"
 
 namespace corvane {
@@ -9,7 +10,7 @@ namespace corvane {
 void SettingsDialogs::ShowAutoLogonDialog(QWidget* owner, bool modal) {
     if (modal) {
         frmAutoLogon dialog(owner);
-        dialog.exec();
+        platform::ExecUnlessTerminated(dialog);
         return;
     }
     auto* dialog = new frmAutoLogon(owner);

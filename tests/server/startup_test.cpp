@@ -5,8 +5,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QTcpServer>
+#include <QTimer>
 #include <filesystem>
 
 #include "common/RegistryHelpers.h"
@@ -330,6 +333,34 @@ TEST_F(LoadTest, TheWindowTakesItsStoredPositionAndFormSettings) {
     EXPECT_EQ(main.iLockOutPeriod(), 12);
     EXPECT_TRUE(main.ErrMsg().StopHeartBeatOnError());
     EXPECT_FALSE(main.ErrMsg().isVisible());
+}
+
+// A dialog whose showing takes up the signal in a processEvents() that runs before its loop.
+class SignalledWhileShowing : public QDialog {
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QDialog::showEvent(event);
+        ::raise(SIGTERM);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST(TerminationSignals, EndAModalDialogWhenTheyComeBeforeOrWhileItShows) {
+    platform::QuitOnTerminationSignals();
+    {
+        SignalledWhileShowing dialog;
+        QTimer::singleShot(20000, &dialog, &QDialog::accept);  // would end a dialog left waiting
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(platform::ExecUnlessTerminated(dialog), QDialog::Rejected);
+        EXPECT_LT(clock.elapsed(), 10000);
+    }
+    {
+        QDialog dialog;  // the request stands: the next one does not show at all
+        EXPECT_EQ(platform::ExecUnlessTerminated(dialog), QDialog::Rejected);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    platform::ForgetTerminationRequest();
 }
 
 }  // namespace
