@@ -1248,6 +1248,10 @@ int32_t clsCvLogAudio::ReadAudioData(std::span<uint8_t> buffer) {
     return file_->Read(buffer.data(), count);
 }
 
+int clsCvLogAudio::FileError() const {
+    return file_ ? file_->LastError() : 0;
+}
+
 int32_t clsCvLogAudio::lFilePos() const {
     if (file_) {
         return static_cast<int32_t>(std::min<int64_t>(file_->Position(), INT32_MAX));

@@ -128,6 +128,8 @@ class clsCvLogAudio {
     // Up to buffer.size() bytes from the current position: the count read, 0 at the end of the
     // file or with no file open, -1 on a read error.
     int32_t ReadAudioData(std::span<uint8_t> buffer);
+    // The system's error number of the open file's last failed read or write; 0 for none.
+    int FileError() const;
     // The position in the open file, -1 when none.
     int32_t lFilePos() const;
     // The data chunk's size (while writing: 0 until the file is closed).

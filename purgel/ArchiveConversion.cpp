@@ -285,7 +285,11 @@ bool ArchiveConversion::Step(int chunks) {
         }
         const int32_t got =
             InFile->ReadAudioData(std::span<uint8_t>(convertBuffer_).first(static_cast<size_t>(n)));
-        if (got < 1) {
+        if (got < 0) {
+            readError_ = InFile->FileError() != 0 ? InFile->FileError() : EIO;
+            return true;
+        }
+        if (got == 0) {
             return true;
         }
         const int32_t converted = InFile->ArchiveAudioBuffer(convertBuffer_, got);
@@ -313,6 +317,10 @@ ArchiveOutcome ArchiveConversion::Finish() {
     }
     const int32_t closed = outFile->CloseAudioFile();
     Release();
+    if (readError_ != 0) {
+        return Failed("Cannot read the audio file (will retry later) " + wavName_ + " " +
+                      std::to_string(ErrnoToVbError(readError_)));
+    }
     bool checked = false;
     const bool good = closed == 0 && CopyIsGood(ArchivePath(), checked);
     if (good && conversionError_ == 0) {

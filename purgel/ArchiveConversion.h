@@ -56,14 +56,15 @@ class ArchiveConversion : public clsCvLogAudioEvents {
     ArchiveOutcome Start();
 
     // Converts at most `chunks` chunks of one second of the WAV's format; true when the file is
-    // finished (all its data read, or nothing more could be read).
+    // finished (all its data read, nothing more could be read, or a read failed).
     bool Step(int chunks);
     // The share of the WAV's data read before the last chunk began, 0 to 100 (100 for a WAV
     // without data).
     int32_t Percent() const { return percent_; }
 
     // Finishing a file: closes both files, checks the copy's duration against the WAV's, and
-    // renames the copy over the WAV (one step: the WAV is never deleted first).
+    // renames the copy over the WAV (one step: the WAV is never deleted first). After a failed
+    // read of the WAV the copy lacks what could not be read: it is removed, the hour stays due.
     ArchiveOutcome Finish();
 
     // clsCvLogAudioEvents
@@ -100,6 +101,7 @@ class ArchiveConversion : public clsCvLogAudioEvents {
     int32_t percent_ = 0;
     bool converting_ = false;
     int32_t conversionError_ = 0;  // the first failure reported while converting; 0 for none
+    int readError_ = 0;            // the system's error number of a failed read of the WAV
 };
 
 // True when the file can be read and is no RIFF "WAVE" file (an empty file included): only such

@@ -2,20 +2,17 @@
 // replace a file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstddef>
 
 #include "platform/filelock.h"
 #include "platform/filetree.h"
 #include "platform/renamefile.h"
+#include "tests/support/failingcalls.h"
 #include "tests/support/testsupport.h"
 
 namespace corvane::platform {
@@ -66,23 +63,7 @@ TEST(FileLock, AWriteLockIsWaitedForABoundedTimeAndMarksNoFileInUse) {
 // From here on, every record lock of this process fails with ENOLCK, as on a network mount whose
 // lock service does not run.
 bool RefuseRecordLocks() {
-    const auto cmd = [](uint32_t c, uint8_t toRefuse) {
-        return sock_filter BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, c, toRefuse, 0);
-    };
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fcntl, 0, 5),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),
-        cmd(F_SETLK, 4),
-        cmd(F_SETLKW, 3),
-        cmd(F_OFD_SETLK, 2),
-        cmd(F_OFD_SETLKW, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
-    };
-    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    return test::FailCalls(SYS_fcntl, 1, {F_SETLK, F_SETLKW, F_OFD_SETLK, F_OFD_SETLKW}, ENOLCK);
 }
 
 // A file system that gives no locks takes appends as it did before writers took turns: the line

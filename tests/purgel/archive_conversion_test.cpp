@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <sndfile.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "purgel/ArchiveConversion.h"
 #include "purgel/HourFiles.h"
 #include "tests/purgel/logfixture.h"
+#include "tests/support/failingcalls.h"
 #include "tests/support/filesizelimit.h"
 
 namespace corvane {
@@ -272,6 +275,43 @@ TEST_F(ArchiveFile, ACopyThatCouldNotBeWrittenWholeNeverReplacesTheWav) {
                                  0),
                   0u)
             << lines[0];
+    }
+}
+
+// A WAV that the disk cannot read whole: the copy lacks what could not be read, within the
+// duration tolerance (its last chunk of 0.25 s) or past it (its first chunk). Each chunk is read
+// with one call of its own size, which fails in a child process of the conversion.
+TEST_F(ArchiveFile, AWavThatCouldNotBeReadWholeIsNeverReplacedByItsCopy) {
+    const std::string bytes = test::PcmWavBytes(8000, 1, 7.25);  // chunks of 16000 bytes
+    for (const uint32_t failingRead : {4000u, 16000u}) {
+        const std::string wav = log.Put(folder, "3712310AA.WAV", bytes);
+        const std::string said = folder + "/../said.txt";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!test::FailCalls(SYS_pread64, 2, {failingRead}, EIO)) {
+                ::_exit(100);
+            }
+            const ArchiveOutcome outcome = Convert("3712310AA.WAV");
+            std::string text;
+            for (const std::string& line : lines) {
+                text += line + "\n";
+            }
+            test::WriteFile(said, text);
+            ::_exit(static_cast<int>(outcome));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 100) {
+            GTEST_SKIP() << "no seccomp filter can be set here";
+        }
+        EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ArchiveOutcome::KeepDue)) << failingRead;
+        EXPECT_TRUE(test::ReadFile(wav) == bytes) << failingRead;  // the WAV untouched
+        EXPECT_EQ(test::Names(folder), (std::vector<std::string>{"3712310AA.WAV"}));
+        EXPECT_EQ(test::ReadFile(said),
+                  "Cannot read the audio file (will retry later) 3712310AA.WAV 57\n")
+            << failingRead;
     }
 }
 
