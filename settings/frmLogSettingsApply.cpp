@@ -270,7 +270,9 @@ void frmLogSettings::MoveCommentFiles(const std::string& from, const std::string
         }
     }
     if (!moved.empty()) {
-        ShellFileCopyMove(moved, to + "/", "Moving Comment Files", this, true, false);
+        // A file that a client writes at the target meanwhile is kept too.
+        ShellFileCopyMove(moved, to + "/", "Moving Comment Files", this, true, false,
+                          ExistingFiles::Keep);
     }
     if (kept.empty()) {
         return;
