@@ -235,6 +235,9 @@ void frmHalvard::LoadFormSettings() {
     setbUseSimpleMDI(flag("SimpleMDI", 1) == 1);
     SetUseSetupWizard(flag("UseSetupWizard", 0) == 1);
     setiLockOutPeriod(static_cast<int16_t>(ReadGeneral("LockOutPeriod", 5, 0, INT16_MAX, report)));
+    // The log processor's hourly minute: one it cannot use is shown here, as it has no window
+    // that shows errors; it takes the default minute as well.
+    ReadGeneral("PurgelStart", kDefaultPurgelStart, 0, 59, report);
     const int32_t monitor = ReadGeneral(
         "MonitorDevNum", 0, 0, platform::WaveDeviceCount(platform::WaveDirection::Output), report);
     gldMonitor_.setWaveDeviceNumber(monitor);

@@ -170,7 +170,7 @@ TEST_F(LoadTest, BadValuesOutsideTheLogsAreShownAndTheLogsStillRecord) {
     ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
     SaveRegDWord(platform::HKEY_LOCAL_MACHINE, kProductRegKey, "HWPulseInterval", 70000, 0);
     WriteIni(
-        "[General]\r\nLogCount=1\r\nMonitorDevNum=9\r\nLockOutPeriod=99999\r\n"
+        "[General]\r\nLogCount=1\r\nMonitorDevNum=9\r\nLockOutPeriod=99999\r\nPurgelStart=60\r\n"
         "[Calibration]\r\nGWNumBuffers=0\r\n[Hardware1]\r\nCardType=12\r\n" +
         LogSection(1, 1, true, true));
     frmHalvard& main = MainWindow();
@@ -186,6 +186,7 @@ TEST_F(LoadTest, BadValuesOutsideTheLogsAreShownAndTheLogsStillRecord) {
     EXPECT_TRUE(ErrorShown("GWNumBuffers"));
     EXPECT_TRUE(ErrorShown("MonitorDevNum"));
     EXPECT_TRUE(ErrorShown("LockOutPeriod"));
+    EXPECT_TRUE(ErrorShown("[General] PurgelStart of halvard.ini holds 60"));
     EXPECT_TRUE(ErrorShown("HWPulseInterval"));
     EXPECT_TRUE(ErrorShown("I/O unit 1 (card type 12)"));
     EXPECT_EQ(main.dbsService().BoundPort(), 0);
