@@ -82,25 +82,13 @@ int MakeFolderOf(const std::string& path) {
     return ENOENT;
 }
 
-// A temporary name of this program: the prefix, four hexadecimal digits, ".WAV".
-bool IsOwnTemporaryName(const std::string& name) {
-    const std::string prefix = TempPrefix();
-    if (name.size() != prefix.size() + 8 || name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(prefix.size() + 4, 4, ".WAV") != 0) {
-        return false;
-    }
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
-                       name.begin() + static_cast<std::ptrdiff_t>(prefix.size() + 4),
-                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
-}
-
 // The temporary file whose note has this name ("<temp>.SEG"); empty for any other name.
 std::string TemporaryFileOfNote(const std::string& name) {
     if (name.size() <= 4 || name.compare(name.size() - 4, 4, kNoteExtension) != 0) {
         return {};
     }
     std::string temp = name.substr(0, name.size() - 4) + ".WAV";
-    return IsOwnTemporaryName(temp) ? temp : std::string();
+    return IsTemporarySegmentName(temp) ? temp : std::string();
 }
 
 // The day of a day folder's name, the digits of a day serial; -1 for any other name.
@@ -295,16 +283,16 @@ std::vector<uint8_t> SegmentHeaderFor(const std::vector<uint8_t>& format) {
     return header;
 }
 
-// The shortest header the writer ever writes: PCM's.
-size_t SmallestSegmentHeader() {
-    return SegmentHeaderFor(std::vector<uint8_t>(platform::kWaveFormatHeaderSize)).size();
-}
-
 // True for a byte of `header` (made by SegmentHeaderFor) in one of its four chunk sizes.
 bool IsHeaderSizeByte(const std::vector<uint8_t>& header, size_t i) {
     const size_t n = header.size();
     const size_t sizes[] = {4, 16, n - 16, n - 4};  // of RIFF, fmt, fact and data
     return std::any_of(std::begin(sizes), std::end(sizes), [i](size_t s) { return i - s < 4; });
+}
+
+// True for a byte of the fact chunk's sample count in `header` (made by SegmentHeaderFor).
+bool IsSampleCountByte(const std::vector<uint8_t>& header, size_t i) {
+    return i - (header.size() - 12) < 4;
 }
 
 // A byte of a file at a fixed place of the header: the header's own or zero (what a power cut had
@@ -313,18 +301,32 @@ bool HeaderByteFits(uint8_t byte, uint8_t own) {
     return byte == own || byte == 0;
 }
 
+// What the fact chunk's sample count of a file may hold: the count "not known yet" of a file the
+// writer never closed, or any count (a finished segment's own).
+enum class SampleCount { NotKnownYet, Any };
+
 // True when the first bytes of a file can be `header` as the writer wrote it: every byte but the
-// chunk sizes fits.
-bool CanBeHeader(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& header) {
-    if (bytes.size() < header.size()) {
+// chunk sizes (and with SampleCount::Any the sample count) fits.
+bool CanBeHeader(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& header,
+                 SampleCount count = SampleCount::NotKnownYet) {
+    if (header.empty() || bytes.size() < header.size()) {
         return false;
     }
     for (size_t i = 0; i < header.size(); ++i) {
-        if (!IsHeaderSizeByte(header, i) && !HeaderByteFits(bytes[i], header[i])) {
+        const bool free = IsHeaderSizeByte(header, i) ||
+                          (count == SampleCount::Any && IsSampleCountByte(header, i));
+        if (!free && !HeaderByteFits(bytes[i], header[i])) {
             return false;
         }
     }
     return true;
+}
+
+// The header for the WAVEFORMATEX and its extra bytes at the start of `formatBlock`; empty when
+// the block is too short to hold them.
+std::vector<uint8_t> SegmentHeaderForBlock(const std::vector<uint8_t>& formatBlock) {
+    const std::vector<uint8_t> format = FormatBlockOf(formatBlock);
+    return format.empty() ? std::vector<uint8_t>() : SegmentHeaderFor(format);
 }
 
 // The layout of `header` (made by SegmentHeaderFor) for the format.
@@ -524,7 +526,7 @@ Mend MendFile(int fd, const std::vector<uint8_t>& format, bool startsRun) {
     std::vector<uint8_t> newHeader;
     if (!header.found) {
         // Whatever format wrote it, no audio byte can come before the shortest header.
-        if (length <= SmallestSegmentHeader()) {
+        if (length <= ShortestSegmentHeader()) {
             return Mend::NoAudio;
         }
         if (format.empty()) {
@@ -699,7 +701,7 @@ bool RecoverDayFolder(const DayScan& scan) {
         stays = RecoverFile(scan, temp, note) || stays;
     }
     for (const platform::FolderEntry& entry : entries) {
-        if (noted.count(entry.name) == 0 && IsOwnTemporaryName(entry.name)) {
+        if (noted.count(entry.name) == 0 && IsTemporarySegmentName(entry.name)) {
             stays = RecoverFile(scan, entry.name, {}) || stays;
         }
     }
@@ -772,7 +774,7 @@ bool HoldsTemporaryFiles(const std::string& folder) {
         return err != ENOENT;
     }
     return std::any_of(entries.begin(), entries.end(), [](const platform::FolderEntry& e) {
-        return IsOwnTemporaryName(e.name) || !TemporaryFileOfNote(e.name).empty();
+        return IsTemporarySegmentName(e.name) || !TemporaryFileOfNote(e.name).empty();
     });
 }
 
@@ -1016,7 +1018,14 @@ std::vector<std::string> RecoverSegmentFiles(const std::string& logPath) {
 }
 
 bool IsTemporarySegmentName(const std::string& name) {
-    return IsOwnTemporaryName(name);
+    const std::string prefix = TempPrefix();
+    if (name.size() != prefix.size() + 8 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(prefix.size() + 4, 4, ".WAV") != 0) {
+        return false;
+    }
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                       name.begin() + static_cast<std::ptrdiff_t>(prefix.size() + 4),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 std::string SegmentNoteText(const std::string& recordedFileName) {
@@ -1024,37 +1033,19 @@ std::string SegmentNoteText(const std::string& recordedFileName) {
 }
 
 size_t ShortestSegmentHeader() {
-    return SmallestSegmentHeader();
+    return SegmentHeaderFor(std::vector<uint8_t>(platform::kWaveFormatHeaderSize)).size();  // PCM's
 }
 
 bool FitsSegmentHeader(const std::vector<uint8_t>& start, const std::vector<uint8_t>& formatBlock) {
-    const std::vector<uint8_t> format = FormatBlockOf(formatBlock);
-    if (format.empty()) {
-        return false;
-    }
-    const std::vector<uint8_t> header = SegmentHeaderFor(format);
-    if (start.size() < header.size()) {
-        return false;
-    }
-    // A finished segment's sample count is its own.
-    std::vector<uint8_t> head(start.begin(),
-                              start.begin() + static_cast<std::ptrdiff_t>(header.size()));
-    const size_t count = header.size() - 12;
-    std::copy_n(header.begin() + static_cast<std::ptrdiff_t>(count), 4,
-                head.begin() + static_cast<std::ptrdiff_t>(count));
-    return CanBeHeader(head, header);
+    return CanBeHeader(start, SegmentHeaderForBlock(formatBlock), SampleCount::Any);
 }
 
 bool SharesSegmentHeaderByte(const std::vector<uint8_t>& start,
                              const std::vector<uint8_t>& formatBlock) {
-    const std::vector<uint8_t> format = FormatBlockOf(formatBlock);
-    if (format.empty()) {
-        return false;
-    }
-    const std::vector<uint8_t> header = SegmentHeaderFor(format);
-    const size_t count = header.size() - 12;  // the sample count, any value in a finished file
+    const std::vector<uint8_t> header = SegmentHeaderForBlock(formatBlock);
     for (size_t i = 0; i < std::min(start.size(), header.size()); ++i) {
-        if (!IsHeaderSizeByte(header, i) && i - count >= 4 && HeaderByteFits(start[i], header[i])) {
+        if (!IsHeaderSizeByte(header, i) && !IsSampleCountByte(header, i) &&
+            HeaderByteFits(start[i], header[i])) {
             return true;
         }
     }
