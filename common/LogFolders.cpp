@@ -20,14 +20,19 @@ bool LexicallyOverlap(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::string UsableFolder(const std::string& folder) {
-    if (folder.empty() || folder.front() != '/') {
-        return {};
-    }
+std::string NormalFolder(const std::string& folder) {
     std::string normal = std::filesystem::path(folder).lexically_normal().string();
     while (normal.size() > 1 && normal.back() == '/') {
         normal.pop_back();
     }
+    return normal;
+}
+
+std::string UsableFolder(const std::string& folder) {
+    if (folder.empty() || folder.front() != '/') {
+        return {};
+    }
+    const std::string normal = NormalFolder(folder);
     return normal == "/" ? std::string() : normal;
 }
 

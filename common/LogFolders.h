@@ -8,8 +8,10 @@
 
 namespace corvane {
 
-// The folder without trailing separators, lexically normalised; "" when it is not an absolute
-// path below the root.
+// The folder without "." and ".." parts and without trailing separators ("/" stays "/").
+std::string NormalFolder(const std::string& folder);
+
+// NormalFolder of an absolute path below the root; "" for any other path.
 std::string UsableFolder(const std::string& folder);
 
 // True when `inner` is `outer` or lies below it (both as UsableFolder gives them).

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 #include "common/LogFolders.h"
@@ -162,15 +161,6 @@ void MoveOldFolderAside(const std::string& oldFolder) {
     if (::rmdir(oldFolder.c_str()) != 0) {
         TraceLog("Migration: could not remove " + oldFolder, 5);
     }
-}
-
-// The folder without "." and ".." parts and without trailing "/".
-std::string NormalFolder(const std::string& folder) {
-    std::string normal = std::filesystem::path(folder).lexically_normal().string();
-    while (normal.size() > 1 && normal.back() == '/') {
-        normal.pop_back();
-    }
-    return normal;
 }
 
 // True when `inner` is `outer` or lies below it.
