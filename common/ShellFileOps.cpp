@@ -146,6 +146,14 @@ void SetShellOperationUi(ShellOperationUi* ui) {
     InstalledUi() = ui;
 }
 
+std::string FileList(const std::vector<std::string>& paths) {
+    std::string list;
+    for (const std::string& path : paths) {
+        list += (list.empty() ? "" : std::string(1, '\0')) + path;
+    }
+    return list;
+}
+
 int32_t ShellFileCopyMove(const std::string& source, const std::string& destination,
                           const std::string& progressTitle, QWidget* owner, bool move, bool confirm,
                           ExistingFiles existing) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -35,11 +36,15 @@ class ShellOperationUi {
 // Installs the progress window for the process (nullptr: none). The caller keeps ownership.
 void SetShellOperationUi(ShellOperationUi* ui);
 
+// What a copy or move does with a file that already has the target's name.
+enum class ExistingFiles { Replace, Keep };
+
+// The paths as one source of the operations below: separated by NUL characters.
+std::string FileList(const std::vector<std::string>& paths);
+
 // Results: 0 when everything was done, else the errno of the first failure: ENOENT when a source
 // matches nothing, EPERM when a delete is refused, ECANCELED when stopped from the window.
 //
-// What a copy or move does with a file that already has the target's name.
-enum class ExistingFiles { Replace, Keep };
 
 // `source` is one or more paths separated by NUL characters; the last part of each may be a
 // wildcard pattern (platform/wildcard.h). The destination is a folder, made when missing, or the

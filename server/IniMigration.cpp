@@ -128,16 +128,16 @@ std::string EntriesToMoveAside(const std::string& oldFolder) {
     if (!spared) {
         return platform::JoinPath(oldFolder, "*.*");
     }
-    std::string list;
+    std::vector<std::string> paths;
     for (const std::string& name : moved) {
         // A name that reads as a pattern could take a spared entry with it.
         if (platform::HasWildcard(name)) {
             TraceLog("Migration: " + name + " is named like a pattern and stays", 5);
             continue;
         }
-        list += (list.empty() ? "" : std::string(1, '\0')) + platform::JoinPath(oldFolder, name);
+        paths.push_back(platform::JoinPath(oldFolder, name));
     }
-    return list;
+    return FileList(paths);
 }
 
 // Moves the old folder's entries into "<folder>.old", replacing nothing that an earlier move put

@@ -259,19 +259,19 @@ void frmLogSettings::HandleAltCommentLocChange(clsLog& log) {
 
 void frmLogSettings::MoveCommentFiles(const std::string& from, const std::string& to,
                                       const std::vector<std::string>& names) {
-    std::string moved;  // the paths, separated by NUL characters
+    std::vector<std::string> moved;
     std::vector<std::string> kept;
     for (const std::string& name : names) {
         const std::string source = from + "/" + name;
         if (WouldReplace(source, to + "/" + name)) {
             kept.push_back(name);
         } else {
-            moved += (moved.empty() ? "" : std::string(1, '\0')) + source;
+            moved.push_back(source);
         }
     }
     if (!moved.empty()) {
         // A file that a client writes at the target meanwhile is kept too.
-        ShellFileCopyMove(moved, to + "/", "Moving Comment Files", this, true, false,
+        ShellFileCopyMove(FileList(moved), to + "/", "Moving Comment Files", this, true, false,
                           ExistingFiles::Keep);
     }
     if (kept.empty()) {
