@@ -7,9 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "logengine/PassedOverValues.h"
-
 #include "common/ServerSettingsFile.h"
+#include "logengine/PassedOverValues.h"
 
 namespace corvane {
 

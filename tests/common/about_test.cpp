@@ -12,6 +12,7 @@
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "tests/support/scoped_app.h"
 #include "tests/support/testsupport.h"
 
 namespace corvane {
@@ -42,24 +43,13 @@ std::string MarkerProgram(const TempDir& dir, const std::string& name, const std
     return path;
 }
 
-class AppScope {
-  public:
-    explicit AppScope(const platform::AppInfo& info) : saved_(platform::App()) {
-        platform::SetApp(info);
-    }
-    ~AppScope() { platform::SetApp(saved_); }
-
-  private:
-    platform::AppInfo saved_;
-};
-
 TEST(AboutBox, ShowsTitleVersionAndFixedTexts) {
     platform::AppInfo info;
     info.title = "Halvard";
     info.major = 2;
     info.minor = 1;
     info.revision = 5;
-    AppScope app(info);
+    test::ScopedApp app(info);
     frmAbout about;
     EXPECT_EQ(about.objectName(), "frmAbout");
     EXPECT_EQ(about.windowTitle(), "About Halvard");

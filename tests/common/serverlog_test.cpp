@@ -12,12 +12,12 @@
 
 #include "common/Corvane_API.h"
 #include "common/TraceLog.h"
-#include "platform/appinfo.h"
 #include "platform/atomicfile.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/vberr.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/scoped_app.h"
 #include "tests/support/smalldisk.h"
 #include "tests/support/testsupport.h"
 
@@ -30,20 +30,6 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-// Gives the program the title "Halvard" while it lives.
-class TitleScope {
-  public:
-    TitleScope() : saved_(platform::App()) {
-        platform::AppInfo app = saved_;
-        app.title = "Halvard";
-        platform::SetApp(app);
-    }
-    ~TitleScope() { platform::SetApp(saved_); }
-
-  private:
-    platform::AppInfo saved_;
-};
-
 class ServerLogTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -53,7 +39,7 @@ class ServerLogTest : public ::testing::Test {
     }
     void TearDown() override { QLocale::setDefault(saved_); }
 
-    TitleScope title;
+    test::ScopedApp title{"Halvard"};
     TempDir dir;
     platform::TestClock clock{36526, 7 * 3600 + 5 * 60 + 9.75};
 
@@ -284,7 +270,7 @@ class SetupDirectoriesTest : public ::testing::Test {
 
     std::string Trace() const { return ReadFile(TraceFileName(clock.Now())); }
 
-    TitleScope title;
+    test::ScopedApp title{"Halvard"};
     TempDir dir;
     TempDir trace;
     platform::TestClock clock{37123, 10 * 3600};

@@ -11,10 +11,10 @@
 #include "common/clsAudioFormat.h"
 #include "logengine/SegmentRecovery.h"
 #include "logengine/clsCvLogAudio.h"
-#include "platform/appinfo.h"
 #include "platform/profile.h"
 #include "purgel/ArchiveConversion.h"
 #include "tests/purgel/processor.h"
+#include "tests/support/scoped_app.h"
 
 namespace corvane {
 namespace {
@@ -209,22 +209,6 @@ TEST_F(DamagedAudio, AnArchiveCopyThatIsALinkNeverTakesTheWavsPlace) {
     EXPECT_TRUE(HasLine(ServerLogLines(log), "Archived audio file 3712201AA.WAV"));
 }
 
-// The program's title as the log processor has it, for the names of its temporary files.
-class ProcessorTitle {
-  public:
-    ProcessorTitle() : saved_(platform::App()) {
-        platform::AppInfo info = saved_;
-        info.title = "Purgel";
-        platform::SetApp(info);
-    }
-    ~ProcessorTitle() { platform::SetApp(saved_); }
-    ProcessorTitle(const ProcessorTitle&) = delete;
-    ProcessorTitle& operator=(const ProcessorTitle&) = delete;
-
-  private:
-    platform::AppInfo saved_;
-};
-
 // A child process converts `wav` in `folder` and is killed in the middle, as a kill -9 would end
 // the log processor.
 void ConvertAndKill(const std::string& folder, const std::string& wav,
@@ -256,7 +240,8 @@ Strings NamesStartingWith(const std::string& folder, const std::string& prefix) 
 }
 
 TEST_F(DamagedAudio, AKilledConversionsLeftoversGoWhileTheirSourceIsThere) {
-    const ProcessorTitle title;
+    // The program's title as the log processor has it, for the names of its temporary files.
+    const test::ScopedApp title{"Purgel"};
     const std::string day = log.day(37122);
     log.WriteEventFile("3712201AA", "3712205AA", "3712410AA", "3712410AA", 3);
     const std::string source = test::PcmWavBytes(8000, 1, 20.0);
