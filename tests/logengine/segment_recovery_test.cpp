@@ -16,6 +16,7 @@
 #include "platform/acm.h"
 #include "platform/filelock.h"
 #include "segmentfixture.h"
+#include "tests/support/segmentwriter.h"
 
 namespace corvane {
 namespace {
@@ -214,12 +215,7 @@ TEST_F(SegmentNames, AFileInThePlaceOfTheGoneFolderHoldsTheAudioOpenUntilTheFold
 
 // A writer set up as a record event sets it up, recording `path`.
 void OpenSegment(clsCvLogAudio& writer, const test::Bytes& format, const std::string& path) {
-    writer.setdBufLenSecs(1.0);
-    writer.setRecordFormatSize(static_cast<int32_t>(format.size()));
-    writer.SetRecordFormat(format);
-    writer.setWriteFormatSize(static_cast<int32_t>(format.size()));
-    writer.SetWriteFormat(format);
-    ASSERT_EQ(writer.OpenAudioFile(path, 1), 0);
+    ASSERT_EQ(test::OpenWriter(writer, format, format, 1.0, path), 0);
 }
 
 // A child process records the hand-overs into the segment `path` and is killed before it closes

@@ -17,6 +17,7 @@
 #include "tests/support/filesizelimit.h"
 #include "tests/support/fulldisk.h"
 #include "tests/support/raised.h"
+#include "tests/support/segmentwriter.h"
 
 namespace corvane {
 namespace {
@@ -24,19 +25,9 @@ namespace {
 using test::Bytes;
 using test::CodecFormat;
 using test::Le32At;
+using test::OpenWriter;
 using test::Pcm16;
 using test::TextAt;
-
-// Sets a writer up the way a record event does and opens `path` for writing.
-int32_t OpenWriter(clsCvLogAudio& writer, const Bytes& record, const Bytes& write, double secs,
-                   const std::string& path) {
-    writer.setdBufLenSecs(secs);
-    writer.setRecordFormatSize(static_cast<int32_t>(record.size()));
-    writer.SetRecordFormat(record);
-    writer.setWriteFormatSize(static_cast<int32_t>(write.size()));
-    writer.SetWriteFormat(write);
-    return writer.OpenAudioFile(path, 1);
-}
 
 // Hands the audio over in pieces of `piece` bytes.
 void WriteInPieces(clsCvLogAudio& writer, const Bytes& audio, size_t piece) {

@@ -15,6 +15,7 @@
 #include "purgel/ArchiveConversion.h"
 #include "tests/purgel/processor.h"
 #include "tests/support/scoped_app.h"
+#include "tests/support/segmentwriter.h"
 
 namespace corvane {
 namespace {
@@ -65,12 +66,7 @@ class DamagedAudio : public test::Processor {
         clsCvLogAudio writer;
         const std::vector<uint8_t> format(record.Block().begin(),
                                           record.Block().begin() + platform::kWaveFormatHeaderSize);
-        writer.setdBufLenSecs(1.0);
-        writer.setRecordFormatSize(static_cast<int32_t>(format.size()));
-        writer.SetRecordFormat(format);
-        writer.setWriteFormatSize(static_cast<int32_t>(format.size()));
-        writer.SetWriteFormat(format);
-        EXPECT_EQ(writer.OpenAudioFile(path, 1), 0);
+        EXPECT_EQ(test::OpenWriter(writer, format, format, 1.0, path), 0);
         writer.WriteAudioData(std::span(reinterpret_cast<const uint8_t*>(pcm.data()), pcm.size()));
         EXPECT_EQ(writer.CloseAudioFile(), 0);
         return test::ReadFile(path);
