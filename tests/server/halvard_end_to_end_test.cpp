@@ -67,18 +67,7 @@ std::vector<std::string> SegmentFiles(const std::string& logFolder) {
     return files;
 }
 
-// The lines of the log's server logs, in order.
-std::vector<std::string> ServerLogLines(const std::string& logFolder) {
-    std::vector<std::string> lines;
-    for (const std::string& file : Sorted(logFolder + "/DATA", {"*.LOG"})) {
-        const std::string text = test::ReadFile(file);
-        size_t start = 0;
-        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-            lines.push_back(text.substr(start, end - start));
-        }
-    }
-    return lines;
-}
+using test::ServerLogLines;
 
 // The text of a server-log line after its date and time.
 std::string EventOf(const std::string& line) {

@@ -33,19 +33,6 @@ class MigrationTest : public ServerTest {
     void SetOldFolder(const std::string& folder) {
         SaveRegString(platform::HKEY_LOCAL_MACHINE, kProductRegKey, "OldProgramFolder", folder, "");
     }
-    // Every file below `folder` with its contents.
-    static std::map<std::string, std::string> Files(const std::string& folder) {
-        std::map<std::string, std::string> files;
-        if (!std::filesystem::exists(folder)) {
-            return files;
-        }
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-            if (entry.is_regular_file()) {
-                files[entry.path().string()] = ReadFile(entry.path().string());
-            }
-        }
-        return files;
-    }
 };
 
 TEST_F(MigrationTest, OldFilesInTheProgramFolderAreCarriedOverAndRenamed) {
@@ -154,7 +141,7 @@ TEST_F(MigrationTest, ALogFolderInTheOldFolderStaysWhereTheServerRecords) {
         WriteFile(logFolder + "/AUDIO/45000/4500010AA.WAV", "audio");
         WriteFile(logFolder + "/DATA/4500010AA.LOG", "server log");
         WriteFile(logFolder + "/Corvane.ini", "[General]\r\nName=Old\r\n");
-        const std::map<std::string, std::string> logFiles = Files(logFolder);
+        const std::map<std::string, std::string> logFiles = test::TreeFiles(logFolder);
         WriteFile(old + "/logs.ini",
                   "[Settings]\r\ncount=1\r\n[Stream1]\r\nLogPath=" + logFolder + "\r\n");
         WriteFile(old + "/hardware.ini", kOldHardware);
@@ -162,7 +149,7 @@ TEST_F(MigrationTest, ALogFolderInTheOldFolderStaysWhereTheServerRecords) {
         LoadServerSettings();
 
         EXPECT_EQ(IniValue("Log1", "LogPath"), logFolder);
-        EXPECT_EQ(Files(logFolder), logFiles);
+        EXPECT_EQ(test::TreeFiles(logFolder), logFiles);
         // The old settings go aside all the same, so the migration does not run again.
         EXPECT_FALSE(FileExists(old + "/logs.ini"));
         EXPECT_FALSE(FileExists(old + "/hardware.ini"));
@@ -177,7 +164,7 @@ TEST_F(MigrationTest, AnEarlierBackupKeepsEveryFile) {
     std::filesystem::create_directories(old + ".old/sub");
     WriteFile(old + ".old/logs.ini", "earlier");
     WriteFile(old + ".old/sub/a.txt", "earlier a");
-    const std::map<std::string, std::string> earlier = Files(old + ".old");
+    const std::map<std::string, std::string> earlier = test::TreeFiles(old + ".old");
     std::filesystem::create_directories(old + "/sub");
     WriteFile(old + "/logs.ini", kOldStreams);
     WriteFile(old + "/sub/a.txt", "new a");
@@ -186,7 +173,7 @@ TEST_F(MigrationTest, AnEarlierBackupKeepsEveryFile) {
     LoadServerSettings();
 
     for (const auto& [path, contents] : earlier) {
-        EXPECT_EQ(ReadFile(path), contents) << path;
+        EXPECT_EQ(ReadFile(old + ".old/" + path), contents) << path;
     }
     EXPECT_EQ(ReadFile(old + ".old/sub/b.txt"), "new b");
     // What would have replaced an earlier file stays where it was; an old settings file under a

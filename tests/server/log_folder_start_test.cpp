@@ -3,7 +3,6 @@
 // log say which log holds the folder.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <filesystem>
 
 #include "server/frmHalvard.h"
@@ -13,20 +12,7 @@ namespace corvane {
 namespace {
 
 using test::LogWindowTest;
-
-// Every line of a folder's server logs.
-std::vector<std::string> ServerLogLines(const std::string& logFolder) {
-    std::vector<std::string> lines;
-    const QDir data(QString::fromStdString(logFolder + "/DATA"));
-    for (const QString& name : data.entryList({"*.LOG"}, QDir::Files, QDir::Name)) {
-        const std::string text = test::ReadFile(logFolder + "/DATA/" + name.toStdString());
-        size_t start = 0;
-        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-            lines.push_back(text.substr(start, end - start));
-        }
-    }
-    return lines;
-}
+using test::ServerLogLines;
 
 // The segment files named by the "Started Audio" lines of a folder's server logs, in order.
 std::vector<std::string> StartedSegments(const std::string& logFolder) {

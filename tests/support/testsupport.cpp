@@ -2,6 +2,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 #include <cstdlib>
@@ -88,6 +89,19 @@ std::map<std::string, std::string> TreeFiles(const std::string& folder) {
         }
     }
     return files;
+}
+
+std::vector<std::string> ServerLogLines(const std::string& logFolder) {
+    std::vector<std::string> lines;
+    const QDir data(QString::fromStdString(logFolder + "/DATA"));
+    for (const QString& name : data.entryList({"*.LOG"}, QDir::Files, QDir::Name)) {
+        const std::string text = ReadFile(logFolder + "/DATA/" + name.toStdString());
+        size_t start = 0;
+        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+            lines.push_back(text.substr(start, end - start));
+        }
+    }
+    return lines;
 }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs, bool handleEvents) {

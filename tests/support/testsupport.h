@@ -51,6 +51,8 @@ void WriteFile(const std::string& path, const std::string& contents);
 bool FileExists(const std::string& path);
 // Every file below `folder` (links not followed), by its path relative to it, with its contents.
 std::map<std::string, std::string> TreeFiles(const std::string& folder);
+// Every line, without its CR LF, of the server logs in <logFolder>/DATA, the files in name order.
+std::vector<std::string> ServerLogLines(const std::string& logFolder);
 
 // Handles events (unless `handleEvents` is false) until `done` holds; false when it still does
 // not after `timeoutMs`.
