@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "common/FileHelpers.h"
+#include "common/TextHelpers.h"
 #include "common/TraceLog.h"
 #include "platform/appinfo.h"
 #include "platform/clock.h"
@@ -247,15 +248,6 @@ bool IsDigit(char c) {
 }
 bool IsLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool AllDigits(std::string_view text) {
-    for (char c : text) {
-        if (!IsDigit(c)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 constexpr size_t kHourPrefixLength = 7;

@@ -48,6 +48,10 @@ bool ValidateCharacters(std::string_view text, int32_t mode) {
                        [mode](char c) { return InClass(static_cast<unsigned char>(c), mode); });
 }
 
+bool AllDigits(std::string_view text) {
+    return !text.empty() && ValidateCharacters(text, 1);
+}
+
 std::string FilterCharacters(std::string_view text, int32_t mode) {
     std::string out;
     for (char c : text) {

@@ -15,6 +15,8 @@ bool CheckInternetExplorerVersion(bool showMessage);
 // 5 digits and space; any other mode accepts everything.
 bool ValidateCharacters(std::string_view text, int32_t mode);
 std::string FilterCharacters(std::string_view text, int32_t mode);
+// True for a text of one or more of the digits 0 to 9.
+bool AllDigits(std::string_view text);
 // The key code when it is full stop, backspace, tab, escape, return or passes the mode; else 0.
 int32_t FilterKeyPress(int32_t keyCode, int32_t mode);
 

@@ -6,6 +6,7 @@
 
 #include "common/BrowseForFolder.h"
 #include "common/Corvane_API.h"
+#include "common/TextHelpers.h"
 #include "common/TraceLog.h"
 #include "logengine/clsLog.h"
 #include "platform/clock.h"
@@ -21,15 +22,6 @@ namespace corvane {
 namespace {
 
 constexpr int32_t kNoFirstDay = 99999;
-
-bool AllDigits(std::string_view text) {
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return !text.empty();
-}
 
 bool Earlier(const clsLogInfo& a, const clsLogInfo& b) {
     if (a.DaySerial != b.DaySerial) {

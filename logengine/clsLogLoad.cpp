@@ -8,6 +8,7 @@
 #include "common/BrowseForFolder.h"
 #include "common/FileHelpers.h"
 #include "common/PasswordScrambler.h"
+#include "common/TextHelpers.h"
 #include "common/TraceLog.h"
 #include "hardware/HardwareSettings.h"
 #include "logengine/LogIniValues.h"
@@ -102,11 +103,6 @@ std::string SettingsFile(const std::string& folder) {
 
 std::string FormatFile(const std::string& folder, int16_t index) {
     return platform::JoinPath(folder, kLogFormatFilePrefix + std::to_string(index) + ".fmt");
-}
-
-bool AllDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A log folder of the older flat layout: its settings name a version before 3, or, without a
